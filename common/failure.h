@@ -1,0 +1,48 @@
+// Failures of file and device operations, carrying the door's error numbers.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace tangloom {
+
+/// The error numbers both programs report. The door's error log shows them
+/// with its own texts; the game and the utility with FailureText().
+enum class ErrorCode : int16_t {
+  kNone = 0,
+  kBadFileNumber = 52,
+  kFileNotFound = 53,
+  kDeviceIo = 57,
+  kDiskFull = 61,
+  kInputPastEnd = 62,
+  kBadRecordNumber = 63,
+  kBadFileName = 64,
+  kPermissionDenied = 70,
+  kPathFileAccess = 75,
+  kPathNotFound = 76,
+};
+
+/// A failed file operation. Raised once, where it happens.
+class FileError : public std::runtime_error {
+ public:
+  FileError(ErrorCode code, const std::string& path);
+  ErrorCode code() const { return code_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  ErrorCode code_;
+  std::string path_;
+};
+
+/// The error number for an errno value of a failed open, read or write.
+ErrorCode ErrorCodeFromErrno(int err);
+
+/// Throws FileError for errno `err` on `path`.
+[[noreturn]] void ThrowFileError(int err, const std::string& path);
+
+/// The message the game and the utility print when a file operation stops them,
+/// such as "File not found" or "Input past end of file".
+std::string FailureText(ErrorCode code);
+
+}  // namespace tangloom

@@ -1,0 +1,261 @@
+#include "common/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <vector>
+
+#include "common/failure.h"
+#include "common/textrec.h"
+
+namespace tangloom {
+
+namespace {
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+bool AsciiEqualFold(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// The entry of `directory` whose name equals `component` without regard to
+// ASCII letter case; of several, the one sorting first. Empty when none.
+std::string FindFolded(const std::string& directory, const std::string& component) {
+  DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
+  if (dir == nullptr) return {};
+  std::string best;
+  while (dirent* entry = readdir(dir)) {
+    std::string_view entryName(entry->d_name);
+    if (AsciiEqualFold(entryName, component) && (best.empty() || entryName < best)) {
+      best = entryName;
+    }
+  }
+  closedir(dir);
+  return best;
+}
+
+std::string Join(const std::string& prefix, const std::string& component) {
+  if (prefix.empty()) return component;
+  if (prefix.back() == '/') return prefix + component;
+  return prefix + "/" + component;
+}
+
+std::string ParentDirectory(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string BaseName(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Write every byte, retrying after interruptions and short writes.
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// A file descriptor closed at scope exit unless released.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  /// Closes now; false (errno set) when the close reports a failure.
+  bool Close() {
+    int fd = fd_;
+    fd_ = -1;
+    return close(fd) == 0 || errno == EINTR;
+  }
+
+ private:
+  int fd_;
+};
+
+int OpenTemporary(const std::string& directory, const std::string& base, std::string* tempPath) {
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    *tempPath = Join(directory, "." + base + ".tmp" + std::to_string(getpid()) + "." +
+                                    std::to_string(counter++));
+    int fd = open(tempPath->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+void SyncDirectory(const std::string& directory) {
+  int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);  // some file systems cannot sync a directory; the rename stands
+  close(fd);
+}
+
+}  // namespace
+
+std::string ResolvePath(std::string_view name) {
+  std::string given(name);
+  for (char& c : given) {
+    if (c == '\\') c = '/';
+  }
+  if (given.empty() || Exists(given)) return given;
+
+  std::vector<std::string> components;
+  size_t start = 0;
+  while (start <= given.size()) {
+    size_t slash = given.find('/', start);
+    if (slash == std::string::npos) slash = given.size();
+    if (slash > start) components.push_back(given.substr(start, slash - start));
+    start = slash + 1;
+  }
+
+  std::string resolved = given[0] == '/' ? "/" : "";
+  bool matching = true;
+  for (const std::string& component : components) {
+    std::string next = Join(resolved, component);
+    if (matching && component != "." && component != ".." && !Exists(next)) {
+      std::string found = FindFolded(resolved.empty() ? "." : resolved, component);
+      if (found.empty()) {
+        matching = false;  // this and the rest take the name as given
+      } else {
+        next = Join(resolved, found);
+      }
+    }
+    resolved = next;
+  }
+  return resolved;
+}
+
+bool FileExists(std::string_view name) {
+  struct stat st;
+  return stat(ResolvePath(name).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+std::string ReadWholeFile(std::string_view name) {
+  std::string path = ResolvePath(name);
+  int raw = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (raw < 0) ThrowFileError(errno, path);
+  Descriptor fd(raw);
+  struct stat st;
+  if (fstat(fd.get(), &st) != 0) ThrowFileError(errno, path);
+  if (S_ISDIR(st.st_mode)) ThrowFileError(EISDIR, path);
+  std::string bytes;
+  if (S_ISREG(st.st_mode) && st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
+  char buf[65536];
+  for (;;) {
+    ssize_t n = read(fd.get(), buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ThrowFileError(errno, path);
+    }
+    if (n == 0) break;
+    bytes.append(buf, static_cast<size_t>(n));
+  }
+  return bytes;
+}
+
+void ReplaceFile(std::string_view name, std::string_view bytes) {
+  std::string path = ResolvePath(name);
+  struct stat old;
+  bool hadOld = lstat(path.c_str(), &old) == 0;
+  if (hadOld && S_ISLNK(old.st_mode)) {  // replace the file the link names
+    char real[PATH_MAX];
+    if (realpath(path.c_str(), real) != nullptr) path = real;
+    hadOld = stat(path.c_str(), &old) == 0;
+  }
+  if (hadOld && S_ISDIR(old.st_mode)) ThrowFileError(EISDIR, path);
+
+  const std::string directory = ParentDirectory(path);
+  std::string tempPath;
+  int raw = OpenTemporary(directory, BaseName(path), &tempPath);
+  if (raw < 0) ThrowFileError(errno, path);
+  Descriptor fd(raw);
+  auto fail = [&](int err) {
+    unlink(tempPath.c_str());
+    ThrowFileError(err, path);
+  };
+  if (hadOld) {
+    // Best effort: a file of another owner is still replaced, with our ownership.
+    if (fchown(fd.get(), old.st_uid, old.st_gid) != 0) errno = 0;
+    if (fchmod(fd.get(), old.st_mode & 07777) != 0) errno = 0;
+  }
+  if (!WriteAll(fd.get(), bytes)) fail(errno);
+  if (fsync(fd.get()) != 0 && errno != EINVAL) fail(errno);
+  if (!fd.Close()) fail(errno);
+  if (rename(tempPath.c_str(), path.c_str()) != 0) fail(errno);
+  SyncDirectory(directory);
+}
+
+void AppendToFile(std::string_view name, std::string_view bytes) {
+  std::string path = ResolvePath(name);
+  int raw = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (raw < 0) ThrowFileError(errno, path);
+  Descriptor fd(raw);
+  if (!WriteAll(fd.get(), bytes)) ThrowFileError(errno, path);
+  if (!fd.Close()) ThrowFileError(errno, path);
+}
+
+bool DeleteFile(std::string_view name) {
+  std::string path = ResolvePath(name);
+  if (unlink(path.c_str()) == 0) return true;
+  if (errno == ENOENT || errno == ENOTDIR) return false;
+  ThrowFileError(errno, path);
+}
+
+NodeLock::NodeLock(std::string_view directory) {
+  std::string dir = ResolvePath(directory.empty() ? "." : directory);
+  std::string path = ResolvePath(Join(dir, "tangloom.lck"));
+  fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd_ < 0) ThrowFileError(errno, path);
+  while (flock(fd_, LOCK_EX) != 0) {
+    if (errno == EINTR) continue;
+    int err = errno;
+    close(fd_);
+    fd_ = -1;
+    ThrowFileError(err, path);
+  }
+}
+
+NodeLock::~NodeLock() {
+  if (fd_ >= 0) {
+    flock(fd_, LOCK_UN);
+    close(fd_);
+  }
+}
+
+RecordReader ReadRecords(std::string_view name) {
+  return RecordReader(ReadWholeFile(name), std::string(name));
+}
+
+}  // namespace tangloom

@@ -1,0 +1,55 @@
+// File access for both programs: the one name resolver, whole reads, atomic
+// replace, appends of whole lines and the node lock.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tangloom {
+
+/// The one resolver for every path either program opens. Backslashes count as
+/// separators; the name is tried as given, then each component is matched
+/// without regard to ASCII letter case (of several matches, the one sorting
+/// first). From the first component that matches nothing on, the name is kept
+/// as given (with separators converted), so a new file takes that name; a
+/// relative name stays relative.
+std::string ResolvePath(std::string_view name);
+
+/// True when the resolved name is an existing file.
+bool FileExists(std::string_view name);
+
+/// The whole file's bytes. FileError 53 when it does not exist, other codes
+/// for other failures.
+std::string ReadWholeFile(std::string_view name);
+
+/// Replaces the file atomically: a temporary file in the same directory,
+/// flushed to disk, renamed over the old one, keeping its permissions.
+/// FileError on failure, the old file then left whole.
+void ReplaceFile(std::string_view name, std::string_view bytes);
+
+/// Appends whole lines with O_APPEND (the file is created when missing).
+void AppendToFile(std::string_view name, std::string_view bytes);
+
+/// Deletes a file; false when it did not exist.
+bool DeleteFile(std::string_view name);
+
+/// The advisory lock on "tangloom.lck" in a game directory, serialising every
+/// read-modify-write of the shared game files between nodes. Blocks until held.
+class NodeLock {
+ public:
+  explicit NodeLock(std::string_view directory = ".");
+  ~NodeLock();
+  NodeLock(const NodeLock&) = delete;
+  NodeLock& operator=(const NodeLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace tangloom
+
+namespace tangloom {
+class RecordReader;
+/// A RecordReader over the whole of the named file (FileError 53 when missing).
+RecordReader ReadRecords(std::string_view name);
+}  // namespace tangloom

@@ -1,0 +1,2 @@
+// Placeholder: door core.
+#include "door/door.h"

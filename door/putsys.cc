@@ -1,0 +1,1 @@
+// Placeholder until the start-up and drop-file issue lands.

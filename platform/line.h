@@ -1,0 +1,50 @@
+// The caller's line: the five operations the door relies on.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/pump.h"
+
+namespace tangloom {
+
+struct LineSettings {
+  int port = 0;        // 1-4, the drop file's COM port
+  int irq = 0;         // 0 = the port's standard one
+  int dataBits = 8;
+  char parity = 'N';
+  long speed = 0;      // 0 = keep what the BBS set
+  bool hardwareFlow = true;
+};
+
+class SerialLine : public EventSource {
+ public:
+  /// Opens (or re-attaches). Raises FileError (code 68 style device failures as
+  /// kDeviceIo) when the device cannot be opened.
+  virtual void Open(const LineSettings& settings) = 0;
+  /// Detaches; a socket or stdio caller is never hung up by it.
+  virtual void Close() = 0;
+  virtual bool IsOpen() const = 0;
+  /// Sends every byte in order. False when the carrier went while sending
+  /// (the rest is dropped); nothing happens when the line is not open.
+  virtual bool Send(std::string_view bytes) = 0;
+  /// The oldest buffered byte, or -1 when none waits. Never blocks.
+  virtual int ReadByte() = 0;
+  /// True when the carrier is gone (false when the line is not open).
+  virtual bool CarrierGone() = 0;
+};
+
+/// How main was told to reach the caller.
+struct LineChoice {
+  std::string spec;     // "", "stdio", "fd:N", "tcp:HOST:PORT" or a device path
+  bool telnet = false;  // the channel speaks telnet
+  bool utf8 = false;    // the caller's terminal speaks UTF-8
+};
+
+/// The real line for a choice: with an empty spec, COM port n is /dev/ttyS{n-1}
+/// (the port is taken from the settings at Open). Throws std::invalid_argument
+/// for a malformed spec.
+std::unique_ptr<SerialLine> MakeLine(const LineChoice& choice);
+
+}  // namespace tangloom

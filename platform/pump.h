@@ -1,0 +1,81 @@
+// The event pump: the one place where either program waits.
+#pragma once
+
+#include <functional>
+#include <limits>
+#include <vector>
+
+#include "platform/clock.h"
+
+namespace tangloom {
+
+inline constexpr double kNever = std::numeric_limits<double>::infinity();
+
+/// Something the pump waits on: the caller's line, the console keyboard.
+class EventSource {
+ public:
+  virtual ~EventSource() = default;
+  /// Descriptor to poll for input; -1 when there is none.
+  virtual int WaitFd() const { return -1; }
+  /// Called when WaitFd() is readable (or hung up): take in what waits.
+  virtual void OnReadable() {}
+  /// True when input is already buffered and can be taken without waiting.
+  virtual bool HasInput() const = 0;
+  /// For scripted test sources: the Monotonic() time at which the next input
+  /// arrives (kNever when none is scheduled). Real sources return kNever.
+  virtual double NextInputAt() const { return kNever; }
+};
+
+using TimerId = int;
+
+/// Blocks (poll) on its sources until input, the nearest timer or a deadline;
+/// runs due timers between steps. With a virtual clock it jumps the clock to
+/// the next deadline or scripted input instead of sleeping. Never spins.
+class EventPump {
+ public:
+  explicit EventPump(Clock& clock);
+  ~EventPump();
+
+  Clock& clock() { return clock_; }
+
+  void AddSource(EventSource* source);
+  void RemoveSource(EventSource* source);
+
+  /// A timer `seconds` from now; periodic ones re-arm themselves. The callback
+  /// runs inside Wait(); it may throw ProgramEnd.
+  TimerId AddTimer(double seconds, bool periodic, std::function<void()> callback);
+  void CancelTimer(TimerId id);
+  bool TimerArmed(TimerId id) const;
+
+  /// Called before the pump blocks (the console paints its screen there).
+  void SetBeforeBlock(std::function<void()> hook);
+
+  /// SIGHUP and SIGTERM (the BBS hanging up) run this handler between steps.
+  /// Installs the signal handlers; SIGPIPE is ignored and SIGINT too.
+  void SetHangupHandler(std::function<void()> handler);
+
+  /// One step: returns at once when a source has input; otherwise blocks
+  /// until input arrives, a timer is due or `deadline` (Monotonic) passes.
+  /// Runs the due timers and a pending hang-up before returning.
+  void Wait(double deadline);
+
+ private:
+  struct Timer {
+    TimerId id;
+    double due;
+    double period;
+    std::function<void()> callback;
+  };
+  void RunDueTimers();
+  void CheckHangup();
+
+  Clock& clock_;
+  std::vector<EventSource*> sources_;
+  std::vector<Timer> timers_;
+  TimerId nextId_ = 1;
+  std::function<void()> beforeBlock_;
+  std::function<void()> hangup_;
+  int signalPipe_[2] = {-1, -1};
+};
+
+}  // namespace tangloom

@@ -1,0 +1,96 @@
+// The sysop's 80x25 local screen as a pure cell model.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tangloom {
+
+struct Cell {
+  uint8_t ch = ' ';  // code page 437
+  uint8_t fg = 7;    // 0-15
+  uint8_t bg = 0;    // 0-7
+  bool blink = false;
+  bool operator==(const Cell&) const = default;
+};
+
+class Screen {
+ public:
+  static constexpr int kRows = 25;
+  static constexpr int kCols = 80;
+
+  Screen();
+
+  /// 1-based row and column; out-of-range values are clamped.
+  Cell& At(int row, int col);
+  const Cell& At(int row, int col) const;
+
+  /// Current colour for writes; a foreground of 16 or more is fg-16 blinking.
+  void SetColour(int fg, int bg);
+  void SetColour(int fg, int bg, bool blink);
+  int fg() const { return fg_; }
+  int bg() const { return bg_; }
+  bool blink() const { return blink_; }
+
+  /// The text window (rows top..bottom) within which writes wrap and scroll.
+  void SetWindow(int top, int bottom);
+  int windowTop() const { return top_; }
+  int windowBottom() const { return bottom_; }
+
+  void MoveCursor(int row, int col);
+  int cursorRow() const { return row_; }
+  int cursorCol() const { return col_; }
+  void SetCursorVisible(bool visible) { cursorVisible_ = visible; }
+  bool cursorVisible() const { return cursorVisible_; }
+
+  /// Writes characters at the cursor in the current colour; past column 80 the
+  /// text wraps to the next row; below the window's bottom the window scrolls.
+  void Write(std::string_view text);
+  /// Cursor to column 1 of the next row (scrolling the window at its bottom).
+  void NewLine();
+  /// Clears the whole screen (all 25 rows) in the current colour, cursor home.
+  void Clear();
+  /// Clears the text window in the current colour, cursor to its top left.
+  void ClearWindow();
+  /// Fills a whole row with blanks in the given colours.
+  void FillRow(int row, int fg, int bg);
+
+  /// Raw console output through the ANSI.SYS-style interpreter: SGR 0 1 5 7 8
+  /// 30-37 40-47; CUP/HVP; CUU CUD CUF CUB; ED 2J; EL K; s u; CR LF BS TAB BEL.
+  /// Other sequences are consumed and ignored. State persists between calls, so
+  /// a sequence may be split across writes.
+  void WriteRaw(std::string_view bytes);
+
+  /// The characters of a row as code page 437 bytes (tests).
+  std::string RowText(int row) const;
+  /// Counts BEL characters met (the console beeps for them).
+  int bells() const { return bells_; }
+  void Bell() { ++bells_; }
+  /// Bumped on every change; renderers repaint when it moved.
+  uint64_t version() const { return version_; }
+
+ private:
+  void Scroll();
+  void PutChar(uint8_t ch);
+  void RawByte(uint8_t b);
+  void RawSequence(char final);
+
+  std::array<Cell, kRows * kCols> cells_{};
+  int fg_ = 7, bg_ = 0;
+  bool blink_ = false;
+  int top_ = 1, bottom_ = kRows;
+  int row_ = 1, col_ = 1;
+  bool cursorVisible_ = true;
+  int bells_ = 0;
+  uint64_t version_ = 0;
+  // ANSI interpreter state.
+  int rawState_ = 0;
+  std::string rawParams_;
+  int savedRow_ = 1, savedCol_ = 1;
+  bool rawBold_ = false, rawReverse_ = false, rawConcealed_ = false;
+  int rawFg_ = 7, rawBg_ = 0;
+};
+
+}  // namespace tangloom

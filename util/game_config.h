@@ -1,0 +1,26 @@
+// The game's settings in "sysop.cfg", as the utility reads and rewrites them.
+#pragma once
+
+#include <string>
+
+namespace tangloom::util {
+
+/// The seven values of "sysop.cfg", in file order.
+struct GameConfig {
+  float PuzzlesPerGame = 0;
+  float ListCount = 0;
+  float WordsPerList = 0;
+  float ResetMonth = 0;
+  std::string TournamentFlag;
+  std::string ColourBulletinFile;
+  std::string PlainBulletinFile;
+};
+
+/// Reads the seven values with Read field (FileError when missing or short).
+GameConfig ReadGameConfig(const std::string& path);
+
+/// The reset form of the file: the first three values and `resetMonth` as
+/// records of one number each, then the three texts as plain lines.
+std::string ResetConfigText(const GameConfig& config, int resetMonth);
+
+}  // namespace tangloom::util

@@ -1,0 +1,14 @@
+// RESET: a new scoring period and a fresh log.
+#pragma once
+
+#include "util/console.h"
+#include "util/game_dir.h"
+
+namespace tangloom::util {
+
+/// Rewrites "tdate.dat", the two leader files, "score.dat", "tangloom.log" and
+/// "sysop.cfg" for a period starting today, holding the node lock throughout.
+/// FileError stops it; files already replaced stay replaced.
+void RunReset(const GameDir& dir, const ClockSource& clock, Console& console);
+
+}  // namespace tangloom::util

@@ -1,0 +1,45 @@
+// Shared fixture of the utility's tests: a temporary game directory, a clock
+// standing at a fixed date and captured console streams.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/datetime.h"
+#include "util/game_dir.h"
+
+namespace tangloom::util {
+
+/// 21 December 2024, 10:11:12.25.
+ClockReading TestDay();
+
+/// A clock that moves on by `stepSeconds` at every reading.
+ClockSource SteppingClock(ClockReading start, double stepSeconds);
+
+class GameDirTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  std::string PathOf(const std::string& name) const;
+  void WriteFile(const std::string& name, const std::string& bytes) const;
+  /// The file's bytes; a missing file fails the test and gives "".
+  std::string ReadFile(const std::string& name) const;
+  bool Exists(const std::string& name) const;
+  /// Every file of the directory with its bytes.
+  std::map<std::string, std::string> Snapshot() const;
+  /// Runs the utility in the directory with `clock_`, `out_`, `err_`.
+  int Run(const std::vector<std::string>& args);
+
+  std::string dir_;
+  ClockSource clock_;
+  bool terminal_ = false;
+  std::ostringstream out_;
+  std::ostringstream err_;
+};
+
+}  // namespace tangloom::util

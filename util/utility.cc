@@ -1,0 +1,64 @@
+#include "util/utility.h"
+
+#include <algorithm>
+
+#include "common/failure.h"
+#include "util/bulletin.h"
+#include "util/console.h"
+#include "util/game_config.h"
+#include "util/reset.h"
+#include "util/tourny.h"
+
+namespace tangloom::util {
+
+namespace {
+
+constexpr int kDone = 0;
+constexpr int kFileFailure = 1;
+constexpr int kNoMode = 2;
+
+}  // namespace
+
+std::string ModeWord(const std::vector<std::string>& args) {
+  std::string tail;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (i > 0) tail += ' ';
+    tail += args[i];
+  }
+  std::string word = tail.substr(std::min(tail.find_first_not_of(' '), tail.size()));
+  for (char& c : word) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return word;
+}
+
+int RunUtility(const std::vector<std::string>& args, const UtilitySetup& setup) {
+  Console console(*setup.out, *setup.err, setup.outIsTerminal);
+  try {
+    // Read before anything else, whatever the mode word says.
+    ReadGameConfig(setup.dir.Path("sysop.cfg"));
+    const std::string mode = ModeWord(args);
+    if (mode == "RESET") {
+      RunReset(setup.dir, setup.clock, console);
+    } else if (mode == "TOURNY") {
+      RunTourny(setup.dir, setup.clock, console);
+    } else if (mode == "BULL") {
+      RunBull(setup.dir);
+    } else {
+      console.Complain("usage: tglaux RESET|TOURNY|BULL");
+      return kNoMode;
+    }
+  } catch (const FileError& e) {
+    console.Complain(FailureText(e.code()));
+    return kFileFailure;
+  }
+  setup.out->flush();
+  return kDone;
+}
+
+int RunUtility(const std::vector<std::string>& args, const ClockReading& now, std::ostream& out,
+               std::ostream& err, bool outIsTerminal) {
+  return RunUtility(args, {GameDir(), [now] { return now; }, &out, &err, outIsTerminal});
+}
+
+}  // namespace tangloom::util

@@ -1,0 +1,107 @@
+#include "util/utility.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "util/test_support.h"
+
+namespace tangloom::util {
+namespace {
+
+// A directory in which every mode can run, leaving one mark each:
+// RESET "tdate.dat", TOURNY "tourny.txt", BULL "highbull.dat".
+class EntryTest : public GameDirTest {
+ protected:
+  void SetUp() override {
+    GameDirTest::SetUp();
+    WriteFile("sysop.cfg", "2\r\n1\r\n1\r\n12\r\nY\r\nbull.ans\r\nbull.txt\r\n");
+    WriteFile("word1.txt", "\"WORD\",\"CAT\"\r\n");
+    std::string scores = "10\r\n";
+    for (int i = 0; i < 10; ++i) scores += "\"Nobody\",\"12-21-2024\",\"0\"\r\n";
+    WriteFile("score.dat", scores);
+    WriteFile("tangloom.mon", "0,\"Sysop\"\r\n");
+  }
+
+  std::string ModeRun() {
+    const bool reset = Exists("tdate.dat");
+    const bool tourny = Exists("tourny.txt");
+    const bool bull = Exists("highbull.dat");
+    if (reset + tourny + bull != 1) return "none or several";
+    return reset ? "RESET" : tourny ? "TOURNY" : "BULL";
+  }
+};
+
+TEST_F(EntryTest, ModeWordIgnoresLetterCaseAndLeadingBlanks) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string mode;
+  };
+  const std::vector<Case> cases = {
+      {{"reset"}, "RESET"},   {{"Reset"}, "RESET"}, {{"RESET"}, "RESET"},
+      {{"", "reSet"}, "RESET"}, {{"tourny"}, "TOURNY"}, {{"  Bull"}, "BULL"},
+      {{"BULL"}, "BULL"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    EXPECT_EQ(Run(c.args), 0) << c.args.back();
+    EXPECT_EQ(ModeRun(), c.mode) << c.args.back();
+    TearDown();
+  }
+}
+
+TEST_F(EntryTest, WordThatSelectsNothingPrintsUsage) {
+  const std::vector<std::vector<std::string>> cases = {
+      {}, {""}, {"bull "}, {"bull", ""}, {"BULLS"}, {"re", "set"}, {"\tRESET"}, {"RESET\r"},
+  };
+  const auto before = Snapshot();
+  for (const auto& args : cases) {
+    out_.str("");
+    err_.str("");
+    EXPECT_EQ(Run(args), 2);
+    EXPECT_EQ(err_.str(), "usage: tglaux RESET|TOURNY|BULL\n");
+    EXPECT_EQ(out_.str(), "");
+    EXPECT_EQ(Snapshot(), before);
+  }
+}
+
+TEST_F(EntryTest, ConfigurationIsReadFirstForEveryWord) {
+  struct Case {
+    std::string config;  // empty: no file
+    std::string message;
+  };
+  const std::vector<Case> configs = {
+      {"", "File not found\n"},
+      {"2\r\n1\r\n1\r\n12\r\nY\r\nbull.ans\r\n", "Input past end of file\n"},
+  };
+  const std::vector<std::vector<std::string>> words = {{"reset"}, {"tourny"}, {"bull"}, {"nope"}, {}};
+  for (const Case& c : configs) {
+    std::filesystem::remove(PathOf("sysop.cfg"));
+    if (!c.config.empty()) WriteFile("sysop.cfg", c.config);
+    const auto before = Snapshot();
+    for (const auto& args : words) {
+      err_.str("");
+      EXPECT_EQ(Run(args), 1);
+      EXPECT_EQ(err_.str(), c.message);
+      EXPECT_EQ(Snapshot(), before);
+    }
+  }
+}
+
+TEST_F(EntryTest, FixedClockOverloadWorksInTheCurrentDirectory) {
+  const std::filesystem::path home = std::filesystem::current_path();
+  std::filesystem::current_path(dir_);
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status = RunUtility({"reset"}, TestDay(), out, err, false);
+  std::filesystem::current_path(home);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(ReadFile("tangloom.log"), "Log file reset on           12-21-2024\r\n");
+  EXPECT_EQ(err.str(), "File not found - scr005.dat\n");
+}
+
+}  // namespace
+}  // namespace tangloom::util
