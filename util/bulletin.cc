@@ -1,11 +1,12 @@
 #include "util/bulletin.h"
 
 #include <cstddef>
+#include <string_view>
 
 #include "common/files.h"
 #include "common/numbers.h"
 #include "common/textrec.h"
-#include "util/game_config.h"
+#include "common/game_config.h"
 
 namespace tangloom::util {
 
@@ -25,14 +26,22 @@ constexpr char kUpperHalf = '\xDF';
 constexpr char kLowerHalf = '\xDC';
 
 // A control sequence: ESC, "[", the parameters and the final letter.
-std::string Csi(std::string_view body) { return std::string(1, kEsc) + "[" + std::string(body); }
+std::string Csi(std::string_view body) {
+  return std::string(1, kEsc) + "[" + std::string(body);
+}
 
-std::string Row(int row) { return Csi(PlainNumber(row) + "H"); }
+std::string Row(int row) {
+  return Csi(PlainNumber(row) + "H");
+}
 
-std::string Repeat(char c, size_t count) { return std::string(count, c); }
+std::string Repeat(char c, size_t count) {
+  return std::string(count, c);
+}
 
 // An integer score as a Write line places it: sign position, digits, blank.
-std::string ScoreInLine(int32_t score) { return SpacedNumber(score) + " "; }
+std::string ScoreInLine(int32_t score) {
+  return SpacedNumber(score) + " ";
+}
 
 std::string PaddedTo(std::string text, size_t width) {
   if (text.size() < width) text.resize(width, ' ');
@@ -80,8 +89,8 @@ MonthLeader ReadLeader(const std::string& path) {
 std::string ColourBulletin(const TopTen& top, const MonthLeader& lastMonth) {
   std::string text;
   text += WriteLine(Csi("40m") + Csi("2J") + Csi("2H"));
-  text += WriteLine(Row(3) + Csi("21C") + Csi("0;1m") + kTopLeft + Repeat(kHorizontal, 32) +
-                    kTopRight);
+  text +=
+      WriteLine(Row(3) + Csi("21C") + Csi("0;1m") + kTopLeft + Repeat(kHorizontal, 32) + kTopRight);
   text += WriteLine(Row(4) + Csi("21C") + kVertical + Csi("5C") + Csi("36m") +
                     "T A N G L O O M  ' S !!    " + Csi("37m") + kVertical);
   text += WriteLine(Row(5) + Csi("21C") + kBottomLeft + Repeat(kHorizontal, 5) + kTeeDown +
@@ -95,9 +104,9 @@ std::string ColourBulletin(const TopTen& top, const MonthLeader& lastMonth) {
   for (int place = 1; place <= 10; place += 2) {
     text += WriteLine(ColourEntry(place, top[place - 1]) + ColourEntry(place + 1, top[place]));
   }
-  text += WriteLine(Row(20) + Row(21) + Csi("6C") + Csi("36m") + "Last Months HIGH SCORER: " +
-                    lastMonth.name + Row(22) + Csi("12C") + "With a SCORE of:" +
-                    LineNumber(lastMonth.score) + Csi("0m"));
+  text += WriteLine(Row(20) + Row(21) + Csi("6C") + Csi("36m") +
+                    "Last Months HIGH SCORER: " + lastMonth.name + Row(22) + Csi("12C") +
+                    "With a SCORE of:" + LineNumber(lastMonth.score) + Csi("0m"));
   return text;
 }
 

@@ -18,7 +18,9 @@ void Console::PrintLineAt(int row, int col, std::string_view text) {
   PrintLine(text);
 }
 
-void Console::PrintLine(std::string_view text) { out_ << text << '\n'; }
+void Console::PrintLine(std::string_view text) {
+  out_ << text << '\n';
+}
 
 void Console::Type(const std::string& path, std::string_view name) {
   std::string bytes;

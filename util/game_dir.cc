@@ -14,6 +14,8 @@ std::string GameDir::Path(std::string_view name) const {
   return directory_ + "/" + std::string(name);
 }
 
-std::string GameDir::Directory() const { return directory_.empty() ? "." : directory_; }
+std::string GameDir::Directory() const {
+  return directory_.empty() ? "." : directory_;
+}
 
 }  // namespace tangloom::util

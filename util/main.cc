@@ -31,7 +31,7 @@ tangloom::ClockReading SystemClock() {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  tangloom::util::UtilitySetup setup{tangloom::util::GameDir(), SystemClock, &std::cout,
-                                     &std::cerr, isatty(STDOUT_FILENO) == 1};
+  tangloom::util::UtilitySetup setup{tangloom::util::GameDir(), SystemClock, &std::cout, &std::cerr,
+                                     isatty(STDOUT_FILENO) == 1};
   return tangloom::util::RunUtility(args, setup);
 }

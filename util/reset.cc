@@ -4,7 +4,7 @@
 
 #include "common/files.h"
 #include "common/textrec.h"
-#include "util/game_config.h"
+#include "common/game_config.h"
 
 namespace tangloom::util {
 
@@ -39,7 +39,8 @@ void RunReset(const GameDir& dir, const ClockSource& clock, Console& console) {
   ReplaceFile(dir.Path("tangloom.mon"), noLeader);
   ReplaceFile(dir.Path("score.dat"), ResetScoreTable(date));
   // The date starts in column 29.
-  ReplaceFile(dir.Path("tangloom.log"), WriteLine("Log file reset on " + std::string(10, ' ') + date));
+  ReplaceFile(dir.Path("tangloom.log"),
+              WriteLine("Log file reset on " + std::string(10, ' ') + date));
 
   const std::string configPath = dir.Path("sysop.cfg");
   GameConfig config = ReadGameConfig(configPath);

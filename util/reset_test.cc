@@ -71,7 +71,8 @@ TEST_F(ResetTest, RewritesConfigurationInResetForm) {
        "10\r\n5\r\n100\r\n12\r\ny\r\nC:\\BBS\\BULL.ANS\r\nbull.txt\r\n"},
       {"  25\n1\n250\n11\nN\nmy bull.ans  \nplain bull.txt\n",
        "25\r\n1\r\n250\r\n12\r\nN\r\nmy bull.ans\r\nplain bull.txt\r\n"},
-      {"-5\r\n80\r\n12.5\r\n12\r\n\r\nA.ANS\r\nB.TXT", "-5\r\n80\r\n12.5\r\n12\r\n\r\nA.ANS\r\nB.TXT\r\n"},
+      {"-5\r\n80\r\n12.5\r\n12\r\n\r\nA.ANS\r\nB.TXT",
+       "-5\r\n80\r\n12.5\r\n12\r\n\r\nA.ANS\r\nB.TXT\r\n"},
   };
   for (const Case& c : cases) {
     WriteFile("sysop.cfg", c.given);

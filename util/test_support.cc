@@ -43,7 +43,9 @@ void GameDirTest::TearDown() {
   std::filesystem::remove_all(dir_, ignored);
 }
 
-std::string GameDirTest::PathOf(const std::string& name) const { return dir_ + "/" + name; }
+std::string GameDirTest::PathOf(const std::string& name) const {
+  return dir_ + "/" + name;
+}
 
 void GameDirTest::WriteFile(const std::string& name, const std::string& bytes) const {
   std::ofstream file(PathOf(name), std::ios::binary | std::ios::trunc);

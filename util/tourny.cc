@@ -9,7 +9,7 @@
 #include "common/numbers.h"
 #include "common/random.h"
 #include "common/textrec.h"
-#include "util/game_config.h"
+#include "common/game_config.h"
 
 namespace tangloom::util {
 

@@ -5,7 +5,7 @@
 #include "common/failure.h"
 #include "util/bulletin.h"
 #include "util/console.h"
-#include "util/game_config.h"
+#include "common/game_config.h"
 #include "util/reset.h"
 #include "util/tourny.h"
 

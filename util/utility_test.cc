@@ -41,15 +41,15 @@ TEST_F(EntryTest, ModeWordIgnoresLetterCaseAndLeadingBlanks) {
     std::string mode;
   };
   const std::vector<Case> cases = {
-      {{"reset"}, "RESET"},   {{"Reset"}, "RESET"}, {{"RESET"}, "RESET"},
-      {{"", "reSet"}, "RESET"}, {{"tourny"}, "TOURNY"}, {{"  Bull"}, "BULL"},
-      {{"BULL"}, "BULL"},
+      {{"reset"}, "RESET"},   {{"Reset"}, "RESET"}, {{"RESET"}, "RESET"}, {{"", "reSet"}, "RESET"},
+      {{"tourny"}, "TOURNY"}, {{"  Bull"}, "BULL"}, {{"BULL"}, "BULL"},
   };
   for (const Case& c : cases) {
-    SetUp();
+    for (const char* mark : {"tdate.dat", "tourny.txt", "highbull.dat"}) {
+      std::filesystem::remove(PathOf(mark));
+    }
     EXPECT_EQ(Run(c.args), 0) << c.args.back();
     EXPECT_EQ(ModeRun(), c.mode) << c.args.back();
-    TearDown();
   }
 }
 
@@ -77,7 +77,8 @@ TEST_F(EntryTest, ConfigurationIsReadFirstForEveryWord) {
       {"", "File not found\n"},
       {"2\r\n1\r\n1\r\n12\r\nY\r\nbull.ans\r\n", "Input past end of file\n"},
   };
-  const std::vector<std::vector<std::string>> words = {{"reset"}, {"tourny"}, {"bull"}, {"nope"}, {}};
+  const std::vector<std::vector<std::string>> words = {
+      {"reset"}, {"tourny"}, {"bull"}, {"nope"}, {}};
   for (const Case& c : configs) {
     std::filesystem::remove(PathOf("sysop.cfg"));
     if (!c.config.empty()) WriteFile("sysop.cfg", c.config);

@@ -1,9 +1,9 @@
-// The game's settings in "sysop.cfg", as the utility reads and rewrites them.
+// The game's settings in "sysop.cfg", as both programs read and rewrite them.
 #pragma once
 
 #include <string>
 
-namespace tangloom::util {
+namespace tangloom {
 
 /// The seven values of "sysop.cfg", in file order.
 struct GameConfig {
@@ -23,4 +23,4 @@ GameConfig ReadGameConfig(const std::string& path);
 /// records of one number each, then the three texts as plain lines.
 std::string ResetConfigText(const GameConfig& config, int resetMonth);
 
-}  // namespace tangloom::util
+}  // namespace tangloom

@@ -1,10 +1,10 @@
-#include "util/game_config.h"
+#include "common/game_config.h"
 
 #include "common/files.h"
 #include "common/numbers.h"
 #include "common/textrec.h"
 
-namespace tangloom::util {
+namespace tangloom {
 
 GameConfig ReadGameConfig(const std::string& path) {
   RecordReader in = ReadRecords(path);
@@ -28,4 +28,4 @@ std::string ResetConfigText(const GameConfig& config, int resetMonth) {
          WriteLine(config.PlainBulletinFile);
 }
 
-}  // namespace tangloom::util
+}  // namespace tangloom
