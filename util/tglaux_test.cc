@@ -16,7 +16,7 @@ namespace {
 
 std::string ProgramPath() {
   if (const char* build = std::getenv("TANGLOOM_BUILD_DIR")) {
-    return std::string(build) + "/util/tglaux";
+    return std::string(build) + "/bin/tglaux";
   }
   // Run by hand: the program is built beside the tests.
   return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "tglaux").string();
