@@ -65,9 +65,15 @@ class EventPump {
     double due;
     double period;
     std::function<void()> callback;
+    bool running = false;  // its callback is on the stack
   };
   void RunDueTimers();
   void CheckHangup();
+  bool AnySourceHasInput() const;
+  double NextTimerDue() const;
+  /// One poll on the sources and the self-pipe; OnReadable for the readable
+  /// ones. False when nothing was ready.
+  bool Poll(int timeoutMs);
 
   Clock& clock_;
   std::vector<EventSource*> sources_;
@@ -76,6 +82,7 @@ class EventPump {
   std::function<void()> beforeBlock_;
   std::function<void()> hangup_;
   int signalPipe_[2] = {-1, -1};
+  bool hangupRunning_ = false;
 };
 
 }  // namespace tangloom

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tangloom {
 
@@ -42,7 +43,10 @@ class Screen {
   void MoveCursor(int row, int col);
   int cursorRow() const { return row_; }
   int cursorCol() const { return col_; }
-  void SetCursorVisible(bool visible) { cursorVisible_ = visible; }
+  void SetCursorVisible(bool visible) {
+    cursorVisible_ = visible;
+    ++version_;
+  }
   bool cursorVisible() const { return cursorVisible_; }
 
   /// Writes characters at the cursor in the current colour; past column 80 the
@@ -73,15 +77,23 @@ class Screen {
 
  private:
   void Scroll();
+  void Scroll(int fillBg);
   void PutChar(uint8_t ch);
+  void PutGlyph(uint8_t ch, int fg, int bg, bool blink);
+  /// Down one row (scrolling the window at its bottom), cursor to `col`.
+  void LineFeed(int col, int fillBg);
+  Cell Blank(int bg) const;
   void RawByte(uint8_t b);
   void RawSequence(char final);
+  void RawAttribute(int sgr);
+  std::vector<int> RawNumbers() const;
 
   std::array<Cell, kRows * kCols> cells_{};
   int fg_ = 7, bg_ = 0;
   bool blink_ = false;
   int top_ = 1, bottom_ = kRows;
   int row_ = 1, col_ = 1;
+  bool wrapPending_ = false;  // column 80 filled; the next character wraps
   bool cursorVisible_ = true;
   int bells_ = 0;
   uint64_t version_ = 0;
@@ -89,7 +101,7 @@ class Screen {
   int rawState_ = 0;
   std::string rawParams_;
   int savedRow_ = 1, savedCol_ = 1;
-  bool rawBold_ = false, rawReverse_ = false, rawConcealed_ = false;
+  bool rawBold_ = false, rawReverse_ = false, rawConcealed_ = false, rawBlink_ = false;
   int rawFg_ = 7, rawBg_ = 0;
 };
 

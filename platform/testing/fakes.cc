@@ -1,1 +1,206 @@
-// Placeholder.
+#include "platform/testing/fakes.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <system_error>
+
+namespace tangloom::testing {
+
+namespace {
+
+bool Due(const Trigger& trigger, const Clock& clock) {
+  return trigger.when ? trigger.when() : clock.Monotonic() >= trigger.at;
+}
+
+// When the next step is due: its time for a timed step; a condition is only
+// re-checked after the program has done something, so it names no time.
+double NextDue(const Trigger& trigger) {
+  return trigger.when ? kNever : trigger.at;
+}
+
+}  // namespace
+
+// ---- FakeLine ----
+
+FakeLine::FakeLine(const Clock& clock) : clock_(clock) {}
+
+void FakeLine::Type(Trigger trigger, std::string bytes) {
+  steps_.push_back({std::move(trigger), std::move(bytes), false});
+}
+
+void FakeLine::HangUp(Trigger trigger) {
+  steps_.push_back({std::move(trigger), {}, true});
+}
+
+void FakeLine::TypeAfter(std::string_view text, std::string bytes) {
+  Type(Trigger::When([this, wanted = std::string(text)] {
+         return outputSinceLastStep().find(wanted) != std::string_view::npos;
+       }),
+       std::move(bytes));
+}
+
+std::string_view FakeLine::outputSinceLastStep() const {
+  return std::string_view(output_).substr(std::min(stepMark_, output_.size()));
+}
+
+void FakeLine::Advance() const {
+  while (!steps_.empty() && Due(steps_.front().trigger, clock_)) {
+    Step step = std::move(steps_.front());
+    steps_.pop_front();
+    if (step.hangUp) {
+      carrier_ = false;
+    } else {
+      pending_ += step.bytes;
+    }
+    stepMark_ = output_.size();
+  }
+}
+
+void FakeLine::Open(const LineSettings& settings) {
+  settings_ = settings;
+  open_ = true;
+  ++opens_;
+}
+
+void FakeLine::Close() {
+  open_ = false;
+  ++closes_;
+}
+
+bool FakeLine::Send(std::string_view bytes) {
+  if (!open_) return true;  // nothing is sent and nothing goes wrong
+  Advance();
+  if (!carrier_) return false;
+  output_.append(bytes);
+  return true;
+}
+
+int FakeLine::ReadByte() {
+  Advance();
+  if (!open_ || pending_.empty()) return -1;
+  auto byte = static_cast<unsigned char>(pending_.front());
+  pending_.erase(0, 1);
+  return byte;
+}
+
+bool FakeLine::CarrierGone() {
+  Advance();
+  return open_ && !carrier_;
+}
+
+bool FakeLine::HasInput() const {
+  Advance();
+  return open_ && !pending_.empty();
+}
+
+double FakeLine::NextInputAt() const {
+  Advance();
+  return steps_.empty() ? kNever : NextDue(steps_.front().trigger);
+}
+
+// ---- FakeConsole ----
+
+FakeConsole::FakeConsole(const Clock& clock) : clock_(clock) {}
+
+void FakeConsole::Press(Trigger trigger, Key key) {
+  steps_.push_back({std::move(trigger), key});
+}
+
+void FakeConsole::PressAfter(std::string_view screenText, Key key) {
+  Press(Trigger::When([this, wanted = std::string(screenText)] { return Shows(wanted); }), key);
+}
+
+bool FakeConsole::Shows(std::string_view text) const {
+  for (int row = 1; row <= Screen::kRows; ++row) {
+    if (screen_.RowText(row).find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+void FakeConsole::Advance() const {
+  while (!steps_.empty() && Due(steps_.front().trigger, clock_)) {
+    ready_.push_back(steps_.front().key);
+    steps_.pop_front();
+  }
+}
+
+std::optional<Key> FakeConsole::ReadKey() {
+  Advance();
+  if (ready_.empty()) return std::nullopt;
+  Key key = ready_.front();
+  ready_.pop_front();
+  return key;
+}
+
+bool FakeConsole::HasInput() const {
+  Advance();
+  return !ready_.empty();
+}
+
+double FakeConsole::NextInputAt() const {
+  Advance();
+  return steps_.empty() ? kNever : NextDue(steps_.front().trigger);
+}
+
+// ---- FakeChildRunner ----
+
+void FakeChildRunner::RunUtility(const std::string& mode) {
+  utilityRuns.push_back(mode);
+  if (onUtility) onUtility(mode);
+}
+
+void FakeChildRunner::RunShell() {
+  ++shellRuns;
+  if (onShell) onShell();
+}
+
+// ---- TempDir ----
+
+TempDir::TempDir() {
+  std::string pattern = "/tmp/tangloom-test-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) {
+    throw std::system_error(errno, std::generic_category(), "mkdtemp");
+  }
+  path_ = pattern;
+  previous_ = std::filesystem::current_path().string();
+  std::filesystem::current_path(path_);
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::current_path(previous_, ignored);
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void TempDir::Write(const std::string& name, std::string_view bytes) const {
+  std::ofstream out(path_ + "/" + name, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write test file " + name);
+}
+
+std::string TempDir::Read(const std::string& name) const {
+  std::ifstream in(path_ + "/" + name, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read test file " + name);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool TempDir::Exists(const std::string& name) const {
+  return std::filesystem::exists(path_ + "/" + name);
+}
+
+std::string Crlf(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 8);
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace tangloom::testing

@@ -1,0 +1,249 @@
+#include "platform/pump.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <stdexcept>
+#include <system_error>
+
+#include "platform/signals.h"
+
+namespace tangloom {
+
+namespace {
+
+volatile sig_atomic_t gHangupPending = 0;
+volatile sig_atomic_t gSignalFd = -1;  // write end of the owning pump's self-pipe
+
+// The dispositions found before a pump took the signals, put back by its
+// destructor.
+bool gInstalled = false;
+struct sigaction gOldHup, gOldTerm, gOldInt, gOldPipe;
+
+extern "C" void OnHangupSignal(int) {
+  int saved = errno;
+  gHangupPending = 1;
+  int fd = gSignalFd;
+  if (fd >= 0) {
+    ssize_t ignored = write(fd, "h", 1);
+    (void)ignored;
+  }
+  errno = saved;
+}
+
+void SetAction(int sig, void (*handler)(int), struct sigaction* old) {
+  struct sigaction sa {};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sigaddset(&sa.sa_mask, SIGHUP);
+  sigaddset(&sa.sa_mask, SIGTERM);
+  sa.sa_flags = SA_RESTART;
+  sigaction(sig, &sa, old);
+}
+
+int TimeoutMs(double seconds) {
+  if (!(seconds > 0)) return 0;  // NaN too
+  double ms = std::ceil(seconds * 1000.0);
+  return ms >= INT_MAX ? INT_MAX : static_cast<int>(ms);
+}
+
+}  // namespace
+
+bool HangupSignalPending() {
+  return gHangupPending != 0;
+}
+
+void IgnoreSigpipe() {
+  signal(SIGPIPE, SIG_IGN);
+}
+
+EventPump::EventPump(Clock& clock) : clock_(clock) {
+  if (pipe2(signalPipe_, O_NONBLOCK | O_CLOEXEC) != 0) {
+    throw std::system_error(errno, std::generic_category(), "event pump self-pipe");
+  }
+}
+
+EventPump::~EventPump() {
+  if (gInstalled && gSignalFd == signalPipe_[1]) {
+    sigaction(SIGHUP, &gOldHup, nullptr);
+    sigaction(SIGTERM, &gOldTerm, nullptr);
+    sigaction(SIGINT, &gOldInt, nullptr);
+    sigaction(SIGPIPE, &gOldPipe, nullptr);
+    gInstalled = false;
+    gSignalFd = -1;
+  }
+  close(signalPipe_[0]);
+  close(signalPipe_[1]);
+}
+
+void EventPump::AddSource(EventSource* source) {
+  if (std::find(sources_.begin(), sources_.end(), source) == sources_.end()) {
+    sources_.push_back(source);
+  }
+}
+
+void EventPump::RemoveSource(EventSource* source) {
+  sources_.erase(std::remove(sources_.begin(), sources_.end(), source), sources_.end());
+}
+
+TimerId EventPump::AddTimer(double seconds, bool periodic, std::function<void()> callback) {
+  if (!(seconds >= 0)) seconds = 0;
+  Timer timer{nextId_++, clock_.Monotonic() + seconds, 0, std::move(callback)};
+  // A zero period would make the timer due forever.
+  if (periodic) timer.period = std::max(seconds, 0.001);
+  timers_.push_back(std::move(timer));
+  return timers_.back().id;
+}
+
+void EventPump::CancelTimer(TimerId id) {
+  timers_.erase(
+      std::remove_if(timers_.begin(), timers_.end(), [id](const Timer& t) { return t.id == id; }),
+      timers_.end());
+}
+
+bool EventPump::TimerArmed(TimerId id) const {
+  return std::any_of(timers_.begin(), timers_.end(), [id](const Timer& t) { return t.id == id; });
+}
+
+void EventPump::SetBeforeBlock(std::function<void()> hook) {
+  beforeBlock_ = std::move(hook);
+}
+
+void EventPump::SetHangupHandler(std::function<void()> handler) {
+  hangup_ = std::move(handler);
+  struct sigaction oldHup, oldTerm, oldInt, oldPipe;
+  gSignalFd = signalPipe_[1];
+  SetAction(SIGHUP, OnHangupSignal, &oldHup);
+  SetAction(SIGTERM, OnHangupSignal, &oldTerm);
+  SetAction(SIGINT, SIG_IGN, &oldInt);
+  SetAction(SIGPIPE, SIG_IGN, &oldPipe);
+  if (!gInstalled) {
+    gOldHup = oldHup;
+    gOldTerm = oldTerm;
+    gOldInt = oldInt;
+    gOldPipe = oldPipe;
+    gInstalled = true;
+  }
+}
+
+bool EventPump::AnySourceHasInput() const {
+  return std::any_of(sources_.begin(), sources_.end(),
+                     [](const EventSource* s) { return s->HasInput(); });
+}
+
+double EventPump::NextTimerDue() const {
+  double due = kNever;
+  for (const Timer& t : timers_) {
+    if (!t.running) due = std::min(due, t.due);
+  }
+  return due;
+}
+
+bool EventPump::Poll(int timeoutMs) {
+  std::vector<pollfd> fds;
+  std::vector<EventSource*> polled;
+  fds.push_back({signalPipe_[0], POLLIN, 0});
+  for (EventSource* s : sources_) {
+    int fd = s->WaitFd();
+    if (fd < 0) continue;
+    fds.push_back({fd, POLLIN, 0});
+    polled.push_back(s);
+  }
+  int n = poll(fds.data(), fds.size(), timeoutMs);
+  if (n <= 0) return false;  // time-out, or a signal (its byte is read next time)
+  if (fds[0].revents & POLLIN) {
+    char drain[64];
+    while (read(signalPipe_[0], drain, sizeof drain) > 0) {
+    }
+  }
+  for (size_t i = 0; i < polled.size(); ++i) {
+    short revents = fds[i + 1].revents;
+    if (revents == 0) continue;
+    if (revents & POLLNVAL) throw std::logic_error("event source with a closed descriptor");
+    // A callback may have removed the source meanwhile.
+    if (std::find(sources_.begin(), sources_.end(), polled[i]) == sources_.end()) continue;
+    polled[i]->OnReadable();
+  }
+  return true;
+}
+
+void EventPump::Wait(double deadline) {
+  if (std::isnan(deadline)) deadline = clock_.Monotonic();
+  bool ready =
+      Poll(0) || AnySourceHasInput() || (hangup_ && !hangupRunning_ && HangupSignalPending());
+  if (!ready) {
+    double wake = std::min(deadline, NextTimerDue());
+    if (clock_.IsVirtual()) {
+      for (const EventSource* s : sources_) wake = std::min(wake, s->NextInputAt());
+      if (wake == kNever) throw std::logic_error("virtual wait with nothing to wait for");
+      auto* virtualClock = dynamic_cast<VirtualClock*>(&clock_);
+      if (virtualClock == nullptr) throw std::logic_error("virtual clock of an unknown kind");
+      if (wake > virtualClock->Monotonic()) {
+        if (beforeBlock_) beforeBlock_();
+        virtualClock->AdvanceTo(wake);
+      }
+    } else {
+      int timeout = wake == kNever ? -1 : TimeoutMs(wake - clock_.Monotonic());
+      if (timeout != 0) {
+        if (beforeBlock_) beforeBlock_();
+        Poll(timeout);
+      }
+    }
+  }
+  CheckHangup();
+  RunDueTimers();
+}
+
+void EventPump::RunDueTimers() {
+  for (;;) {
+    double now = clock_.Monotonic();
+    auto due = timers_.end();
+    for (auto it = timers_.begin(); it != timers_.end(); ++it) {
+      if (!it->running && it->due <= now && (due == timers_.end() || it->due < due->due)) due = it;
+    }
+    if (due == timers_.end()) return;
+
+    TimerId id = due->id;
+    std::function<void()> callback = due->callback;
+    if (due->period > 0) {
+      // Re-armed from its due time; periods missed while the program was
+      // busy are skipped, not run in a burst.
+      double next = due->due + due->period;
+      if (next <= now) next += std::floor((now - next) / due->period + 1) * due->period;
+      if (next <= now) next = now + due->period;
+      due->due = next;
+      due->running = true;  // its own event is not taken again while it runs
+    } else {
+      timers_.erase(due);
+    }
+    struct Done {
+      EventPump* pump;
+      TimerId id;
+      ~Done() {
+        for (Timer& t : pump->timers_) {
+          if (t.id == id) t.running = false;
+        }
+      }
+    } done{this, id};
+    callback();
+  }
+}
+
+void EventPump::CheckHangup() {
+  if (!hangup_ || !gHangupPending || hangupRunning_) return;
+  gHangupPending = 0;
+  hangupRunning_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{hangupRunning_};
+  hangup_();
+}
+
+}  // namespace tangloom

@@ -1,0 +1,255 @@
+#include "platform/pump.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "platform/program_end.h"
+#include "platform/testing/fakes.h"
+
+namespace tangloom {
+namespace {
+
+using testing::FakeConsole;
+using testing::Trigger;
+
+ClockReading Start() {
+  ClockReading r;
+  r.year = 2026;
+  r.month = 12;
+  r.day = 31;
+  r.hour = 23;
+  r.minute = 59;
+  r.second = 50;
+  return r;
+}
+
+class VirtualPump : public ::testing::Test {
+ protected:
+  VirtualClock clock{Start()};
+  FakeConsole keys{clock};
+  EventPump pump{clock};
+
+  void SetUp() override { pump.AddSource(&keys); }
+
+  // The door's timed wait: until the deadline or a key.
+  void WaitFor(double seconds) {
+    double deadline = clock.Monotonic() + seconds;
+    while (clock.Monotonic() < deadline && !keys.HasInput()) pump.Wait(deadline);
+  }
+};
+
+TEST_F(VirtualPump, TimedWaitJumpsToItsDeadlineAcrossMidnight) {
+  WaitFor(25);
+  EXPECT_EQ(clock.Monotonic(), 25);
+  EXPECT_EQ(clock.Now().DateText(), "01-01-2027");
+  EXPECT_EQ(clock.Now().TimeText(), "00:00:15");
+}
+
+TEST_F(VirtualPump, KeyEndsTimedWaitEarly) {
+  keys.Press(Trigger::At(3.5), Key::Char('y'));
+  WaitFor(25);
+  EXPECT_EQ(clock.Monotonic(), 3.5);
+  EXPECT_EQ(keys.ReadKey(), Key::Char('y'));
+}
+
+TEST_F(VirtualPump, WaitReturnsAtOnceWhenInputWaits) {
+  keys.Press(Trigger::At(0), Key{KeyCode::kF5, 0});
+  int blocks = 0;
+  pump.SetBeforeBlock([&] { ++blocks; });
+  pump.Wait(kNever);
+  EXPECT_EQ(clock.Monotonic(), 0);
+  EXPECT_EQ(blocks, 0);
+  keys.ReadKey();
+  pump.Wait(2);
+  EXPECT_EQ(blocks, 1);  // painted before it would block
+}
+
+TEST_F(VirtualPump, WaitingForNothingFailsInsteadOfHanging) {
+  EXPECT_THROW(pump.Wait(kNever), std::logic_error);
+}
+
+TEST_F(VirtualPump, PeriodicAndOneShotTimers) {
+  std::vector<double> ticks, shots;
+  TimerId tick = pump.AddTimer(30, true, [&] { ticks.push_back(clock.Monotonic()); });
+  TimerId shot = pump.AddTimer(45, false, [&] { shots.push_back(clock.Monotonic()); });
+  WaitFor(100);
+  EXPECT_EQ(ticks, (std::vector<double>{30, 60, 90}));
+  EXPECT_EQ(shots, (std::vector<double>{45}));
+  EXPECT_TRUE(pump.TimerArmed(tick));
+  EXPECT_FALSE(pump.TimerArmed(shot));
+  pump.CancelTimer(tick);
+  EXPECT_FALSE(pump.TimerArmed(tick));
+  WaitFor(100);
+  EXPECT_EQ(ticks.size(), 3u);
+}
+
+TEST_F(VirtualPump, MissedPeriodsAreSkippedNotBurst) {
+  std::vector<double> ticks;
+  pump.AddTimer(30, true, [&] { ticks.push_back(clock.Monotonic()); });
+  pump.AddTimer(29, false, [&] { clock.Advance(65); });  // busy until 94
+  WaitFor(130);
+  EXPECT_EQ(ticks, (std::vector<double>{94, 120}));
+}
+
+TEST_F(VirtualPump, ThrowingTimerLeavesPumpUsable) {
+  int runs = 0;
+  pump.AddTimer(10, true, [&] {
+    ++runs;
+    throw ProgramEnd{3};
+  });
+  try {
+    WaitFor(15);
+    FAIL() << "the timer's end of program did not come through";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.status, 3);
+  }
+  EXPECT_EQ(clock.Monotonic(), 10);
+  EXPECT_THROW(WaitFor(15), ProgramEnd);  // armed again, not stuck as running
+  EXPECT_EQ(runs, 2);
+  EXPECT_EQ(clock.Monotonic(), 20);
+}
+
+TEST_F(VirtualPump, TimerMayWaitInsideItselfWithoutRunningAgain) {
+  std::vector<double> ticks;
+  std::vector<double> other;
+  pump.AddTimer(1, true, [&] {
+    ticks.push_back(clock.Monotonic());
+    if (ticks.size() == 1) WaitFor(5);  // a chat inside the tick
+  });
+  pump.AddTimer(3, false, [&] { other.push_back(clock.Monotonic()); });
+  WaitFor(8);
+  EXPECT_EQ(other, (std::vector<double>{3}));
+  // Not re-entered during its own nested wait (1..6); afterwards once for
+  // the missed periods, then on schedule.
+  EXPECT_EQ(ticks, (std::vector<double>{1, 6, 7, 8}));
+}
+
+TEST_F(VirtualPump, TimerAddedAndCancelledFromCallbacks) {
+  std::vector<int> order;
+  TimerId later = pump.AddTimer(5, false, [&] { order.push_back(5); });
+  pump.AddTimer(2, false, [&] {
+    order.push_back(2);
+    pump.CancelTimer(later);
+    pump.AddTimer(1, false, [&] { order.push_back(3); });
+  });
+  WaitFor(10);
+  EXPECT_EQ(order, (std::vector<int>{2, 3}));
+}
+
+class HangupSignal : public VirtualPump, public ::testing::WithParamInterface<int> {};
+
+TEST_P(HangupSignal, ReachesHandlerBetweenSteps) {
+  int hangups = 0;
+  pump.SetHangupHandler([&] { ++hangups; });
+  raise(GetParam());
+  EXPECT_EQ(hangups, 0);  // not from inside the signal
+  pump.Wait(kNever);      // ready at once: nothing else to wait for
+  EXPECT_EQ(hangups, 1);
+  EXPECT_EQ(clock.Monotonic(), 0);
+  WaitFor(5);
+  EXPECT_EQ(hangups, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(HupAndTerm, HangupSignal, ::testing::Values(SIGHUP, SIGTERM));
+
+TEST_F(VirtualPump, HangupHandlerMayEndProgram) {
+  pump.SetHangupHandler([] { throw ProgramEnd{0}; });
+  raise(SIGHUP);
+  EXPECT_THROW(WaitFor(5), ProgramEnd);
+  WaitFor(5);  // taken once
+  EXPECT_EQ(clock.Monotonic(), 5);
+}
+
+TEST_F(VirtualPump, HangupDuringItsOwnHandlerWaitsItsTurn) {
+  int hangups = 0;
+  pump.SetHangupHandler([&] {
+    if (++hangups == 1) {
+      raise(SIGTERM);  // the BBS insists while the first is handled
+      WaitFor(3);      // the handler's own wait still runs its course
+    }
+  });
+  raise(SIGHUP);
+  pump.Wait(kNever);
+  EXPECT_EQ(hangups, 1);
+  EXPECT_EQ(clock.Monotonic(), 3);
+  pump.Wait(kNever);
+  EXPECT_EQ(hangups, 2);
+}
+
+TEST_F(VirtualPump, SigpipeAndSigintIgnored) {
+  pump.SetHangupHandler([] {});
+  raise(SIGPIPE);
+  raise(SIGINT);
+  WaitFor(1);
+  EXPECT_EQ(clock.Monotonic(), 1);
+}
+
+// A pipe as a real input source.
+class PipeSource : public EventSource {
+ public:
+  PipeSource() {
+    if (pipe(fds_) != 0) throw std::runtime_error("pipe");
+  }
+  ~PipeSource() override {
+    close(fds_[0]);
+    close(fds_[1]);
+  }
+  void Put(char c) { ASSERT_EQ(write(fds_[1], &c, 1), 1); }
+  int WaitFd() const override { return fds_[0]; }
+  void OnReadable() override {
+    char c;
+    if (read(fds_[0], &c, 1) == 1) got_ += c;
+  }
+  bool HasInput() const override { return !got_.empty(); }
+  std::string got_;
+
+ private:
+  int fds_[2];
+};
+
+TEST(RealPump, ReadableDescriptorEndsWait) {
+  SystemClock clock;
+  EventPump pump(clock);
+  PipeSource source;
+  pump.AddSource(&source);
+  source.Put('k');
+  pump.Wait(clock.Monotonic() + 5);
+  EXPECT_EQ(source.got_, "k");
+}
+
+TEST(RealPump, TimerEndsBlockingWait) {
+  SystemClock clock;
+  EventPump pump(clock);
+  PipeSource idle;
+  pump.AddSource(&idle);
+  bool fired = false;
+  pump.AddTimer(0.005, false, [&] { fired = true; });
+  double giveUp = clock.Monotonic() + 5;
+  while (!fired && clock.Monotonic() < giveUp) pump.Wait(giveUp);
+  EXPECT_TRUE(fired);
+  EXPECT_LT(clock.Monotonic(), giveUp);
+}
+
+TEST(RealPump, SignalWakesBlockedWait) {
+  SystemClock clock;
+  EventPump pump(clock);
+  int hangups = 0;
+  pump.SetHangupHandler([&] { ++hangups; });
+  // The signal may land on either thread; the self-pipe wakes the poll.
+  std::thread bbs([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    kill(getpid(), SIGHUP);
+  });
+  pump.Wait(kNever);
+  bbs.join();
+  EXPECT_EQ(hangups, 1);
+}
+
+}  // namespace
+}  // namespace tangloom
