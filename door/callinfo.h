@@ -157,6 +157,20 @@ struct CallInfo {
   int16_t sfdoorsLine25 = 0;
   int16_t sfdoorsLine26 = 0;
 
+  // DOOR32.SYS lines as read: every line but the minutes left goes back so.
+  std::string door32CommTypeText;  // line 1: 0 local, 1 serial, 2 telnet
+  int16_t door32CommType = 0;
+  std::string door32HandleText;  // line 2: the inherited descriptor of the line
+  int32_t door32Handle = -1;     // -1 when line 2 is no descriptor number
+  std::string door32BaudText;    // line 3
+  std::string door32BbsSoftware;  // line 4
+  std::string door32UserRecordText;
+  std::string door32UserNameText;
+  std::string door32AliasText;
+  std::string door32SecurityText;
+  std::string door32EmulationText;  // line 10: 0 ASCII, 1 ANSI, 2 Avatar, 3 RIP, 4 Max Graphics
+  std::string door32NodeText;
+
   // The fixed records as read, so that write-back changes only its fields.
   std::string pcboardSysRecord;  // the whole PCBOARD.SYS file as read
   std::string pcboardSysPath;    // where it was read (beside USERS.SYS or the drop file)

@@ -94,6 +94,8 @@ class Door {
   /// A local key while the sysop keys are live: true when it was a sysop key
   /// (handled here), false when it belongs to the input.
   bool HandleSysopKey(const Key& key);
+  /// SIGHUP and SIGTERM from the BBS are taken as a lost carrier.
+  void InstallHangupHandler();
 
   // ---- Exit (exit.cc) ----
   [[noreturn]] void DoorExit(std::string_view mode);
@@ -111,6 +113,7 @@ class Door {
   Console& console() { return platform_.console; }
   Screen& screen() { return platform_.console.screen(); }
   EventPump& pump() { return platform_.pump; }
+  ChildRunner& children() { return platform_.children; }
   SerialLine* line() { return line_; }
   double SecondsNow() const { return platform_.clock.Now().SecondsOfDay(); }
 
@@ -120,7 +123,8 @@ class Door {
   bool carrierEventArmed = false;
 
   /// One step of waiting, until input or `deadline` (Monotonic): local keys
-  /// are taken in, sysop keys handled at once, the rest queued for the input.
+  /// are taken in, sysop keys handled at once, the rest queued for the input;
+  /// the caller's bytes (remote call) are queued for the input too.
   void WaitStep(double deadline);
   /// The next queued local key that is not a sysop key.
   std::optional<Key> TakeLocalKey();
@@ -139,6 +143,12 @@ class Door {
   /// tick. A chat re-arms it in full when it ends.
   void ArmPuzzleTimer(double seconds, std::function<void()> onExpiry);
   void DisarmPuzzleTimer();
+  /// For a chat: the armed puzzle timer stops without being forgotten, and
+  /// `RearmPuzzleTimer` starts it again with its whole time (nothing happens
+  /// when no puzzle timer is armed or held).
+  void HoldPuzzleTimer();
+  void RearmPuzzleTimer();
+  bool PuzzleTimerArmed() const { return puzzleTimer_ != 0; }
   /// Makes the open `InputLine` return at once with an empty `InputText`
   /// (the puzzle timer uses it).
   void AbandonInput() { abandonInput_ = true; }
@@ -160,6 +170,7 @@ class Door {
   DoorPlatform platform_;
   SerialLine* line_ = nullptr;
   std::deque<Key> localKeys_;
+  std::deque<uint8_t> callerBytes_;  // taken off the line while waiting, in order
   TimerId tickTimer_ = 0;
   TimerId puzzleTimer_ = 0;
   double puzzleSeconds_ = 0;

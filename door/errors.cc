@@ -1,17 +1,103 @@
-// Placeholder until the error trap lands: ends the program.
+#include "door/errors.h"
+
+#include <utility>
+
+#include "common/failure.h"
+#include "common/files.h"
 #include "door/door.h"
 
 namespace tangloom {
 
-void Door::ErrorTrap() { throw ProgramEnd{0}; }
-void Door::LogErrorAndEnd(int code, int32_t location) {
-  errorCode = static_cast<int16_t>(code);
-  errorLocation = location;
-  throw ProgramEnd{0};
+namespace {
+
+constexpr std::pair<int, const char*> kErrorTexts[] = {
+    {1, "NEXT without FOR"},    {2, "Syntax Error"},           {3, "RETURN without GOSUB"},
+    {4, "Out of DATA"},         {5, "Illegal Function Call"},  {6, "Overflow"},
+    {7, "Out of Memory"},       {9, "Subscript out of range"}, {10, "Duplicate Definition"},
+    {11, "Division by Zero"},   {13, "Type Mismatch"},         {14, "Out of String Space"},
+    {24, "Device Timeout"},     {26, "FOR without NEXT"},      {29, "WHILE without WEND"},
+    {30, "WEND without WHILE"}, {50, "FIELD overflow"},        {52, "Bad File Number"},
+    {53, "File not found"},     {54, "Bad File Mode"},         {55, "File already OPEN"},
+    {57, "Device I/O Error"},   {58, "File Already Exists"},   {61, "Disk Full"},
+    {62, "Input Past End"},     {63, "Bad record number"},     {64, "Bad file name"},
+    {68, "Device unavailable"}, {70, "Permission denied"},     {75, "Path/File access error"},
+    {76, "Path not found"},
+};
+
+constexpr const char* kErrorLog = "JAMBLN.ERR";
+
+}  // namespace
+
+std::string ErrorText(int code) {
+  for (const auto& [number, text] : kErrorTexts) {
+    if (number == code) return text;
+  }
+  return "Undefined error";
 }
+
+std::string NumberField(int64_t value) {
+  return (value < 0 ? "" : " ") + std::to_string(value) + " ";
+}
+
+std::string TrapLogLine(int code, int32_t location, const ClockReading& now) {
+  return "Jambline: ERROR # " + NumberField(code) + " in Line" + NumberField(location) + " ON " +
+         now.DateText() + " AT " + now.TimeText();
+}
+
+std::string ExitLogLine(int code, int32_t location, const ClockReading& now) {
+  return "Jambline: ERROR # " + NumberField(code) + " AT LINE " + NumberField(location) + " ON " +
+         now.DateText() + " AT " + now.TimeText();
+}
+
+void AppendErrorLog(std::string_view line) {
+  try {
+    AppendToFile(kErrorLog, std::string(line) + "\r\n");
+  } catch (const FileError&) {
+    throw ProgramEnd{0};  // nowhere left to report it
+  }
+}
+
+void ShowLocalLine(Door& door, std::string_view text, int fg, int bg) {
+  Screen& screen = door.screen();
+  screen.SetColour(fg, bg);
+  screen.Write(text);
+  screen.NewLine();
+  door.console().LocalMessage(text);
+}
+
 void Door::TrapFailure(const FileError& failure) {
   errorCode = static_cast<int16_t>(failure.code());
   ErrorTrap();
+}
+
+void Door::ErrorTrap() {
+  inErrorTrap = true;
+  Screen& s = screen();
+  s.SetColour(7, 0);
+  s.Clear();
+  DrawBigError(s, 8, 15);
+  WaitSeconds(5);
+  LogErrorAndEnd(errorCode, errorLocation);
+}
+
+void Door::LogErrorAndEnd(int code, int32_t location) {
+  inErrorTrap = true;
+  errorCode = static_cast<int16_t>(code);
+  errorLocation = location;
+  const std::string text = ErrorText(code);
+  Screen& s = screen();
+  s.SetColour(28, 0);  // blinking light red
+  console().Beep();
+  s.NewLine();
+  s.Write(text);
+  s.SetColour(15, 0);
+  s.Write("  Aborting.......");
+  s.NewLine();
+  console().LocalMessage(text + "  Aborting.......");
+  WaitSeconds(2);
+  console().Beep();
+  AppendErrorLog(TrapLogLine(code, location, clock().Now()));
+  throw ProgramEnd{0};
 }
 
 }  // namespace tangloom

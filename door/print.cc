@@ -1,2 +1,190 @@
-// Placeholder: door core.
+// The door printer: every text reaches the caller's terminal and the local
+// screen through DoorPrint, LineBreaks and ClearScreen.
+#include <string>
+
 #include "door/door.h"
+
+namespace tangloom {
+
+namespace {
+
+constexpr char kEsc = '\x1b';
+constexpr int kLastRow = 23;  // rows 24 and 25 belong to the status area
+constexpr int kLastCol = 80;
+
+// The ANSI foreground prefixes, by PC colour number; each resets first.
+constexpr const char* kForeground[16] = {"[0;30;", "[0;34;", "[0;32;", "[0;36;", "[0;31;", "[0;35;",
+                                         "[0;33;", "[0;37;", "[1;30;", "[1;34;", "[1;32;", "[1;36;",
+                                         "[1;31;", "[1;35;", "[1;33;", "[1;37;"};
+constexpr const char* kBackground[8] = {"40m", "44m", "42m", "46m", "41m", "45m", "43m", "47m"};
+
+std::string ColourSequence(int fg, int bg, bool blink) {
+  std::string seq(1, kEsc);
+  seq += kForeground[fg];
+  seq += kBackground[bg];
+  if (blink) seq[2] = '5';
+  return seq;
+}
+
+// The code characters in the order they are looked for, with their colours
+// (plain and with a "*" in front).
+struct ColourCode {
+  char mark;
+  int light;
+  int dark;
+};
+constexpr ColourCode kCodes[] = {{'@', 11, 3}, {'^', 12, 4}, {'|', 13, 5}, {'~', 9, 1},
+                                 {'`', 10, 2}, {'{', 14, 6}, {'}', 15, 7}};
+
+// A text split at its one interpreted pair of code characters.
+struct CodedText {
+  bool found = false;
+  std::string before, middle, after;
+  int codeColour = 0;
+};
+
+CodedText FindCodePair(const std::string& text) {
+  CodedText coded;
+  for (const ColourCode& code : kCodes) {
+    size_t open = text.find(code.mark);
+    if (open == std::string::npos) continue;
+    size_t close = text.find(code.mark, open + 1);
+    if (close == std::string::npos) continue;
+    coded.found = true;
+    coded.before = text.substr(0, open);
+    coded.codeColour = code.light;
+    if (open > 0 && text[open - 1] == '*') {
+      coded.before.pop_back();
+      coded.codeColour = code.dark;
+    }
+    coded.middle = text.substr(open + 1, close - open - 1);
+    coded.after = text.substr(close + 1);
+    return coded;
+  }
+  return coded;
+}
+
+std::string CaseChanged(std::string_view text, int caseMode) {
+  std::string out(text);
+  for (char& c : out) {
+    if (caseMode == 1 && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (caseMode == -1 && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+int16_t Clamp(int value, int low, int high) {
+  return static_cast<int16_t>(value < low ? low : value > high ? high : value);
+}
+
+}  // namespace
+
+void Door::DoorPrint(std::string_view text, int fg, int bg, int blink, int beep, int row, int col,
+                     int newline, int centre, int caseMode) {
+  if (row != 0) CursorRow = static_cast<int16_t>(row);
+  if (col != 0) CursorCol = static_cast<int16_t>(col);
+  const std::string whole = CaseChanged(text, caseMode);
+  if (centre == 1) CursorCol = static_cast<int16_t>((80 - static_cast<int>(whole.size())) / 2);
+
+  if (fg < 0 || fg > 15) fg = 15;
+  if (bg < 0 || bg > 7) bg = 0;
+  const bool colour = call.colourOn != 0;
+  if (!colour) {
+    fg = 15;
+    bg = 0;
+  }
+  const bool blinking = blink != 0;
+
+  CodedText coded;
+  if (NoColourCodes == 0) coded = FindCodePair(whole);
+  if (coded.found && !colour) coded.codeColour = 15;
+
+  std::string remoteForm, plainForm;
+  const std::string callSequence = ColourSequence(fg, bg, blinking && !coded.found);
+  if (coded.found) {
+    if (!coded.before.empty()) remoteForm = callSequence + coded.before;
+    remoteForm += ColourSequence(coded.codeColour, bg, blinking) + coded.middle;
+    remoteForm += std::string(1, kEsc) + "[0m" + callSequence + coded.after;
+    plainForm = coded.before + coded.middle + coded.after;
+  } else {
+    remoteForm = callSequence + whole;
+    plainForm = whole;
+  }
+
+  CursorRow = Clamp(CursorRow, 1, kLastRow);
+  CursorCol = Clamp(CursorCol, 1, kLastCol);
+
+  std::string remote;
+  if (call.ansiOn == -1) {
+    remote = std::string(1, kEsc) + "[" + std::to_string(CursorRow) + ";" +
+             std::to_string(CursorCol) + "f" + (colour ? remoteForm : plainForm);
+  } else {
+    remote = plainForm;
+  }
+  if (beep != 0) remote += '\x07';
+
+  if (call.localMode != 1) Send(remote);
+  if (call.localDisplay == -1) {
+    const int blinkShift = blinking ? 16 : 0;
+    Screen& local = screen();
+    local.MoveCursor(CursorRow, CursorCol);
+    if (coded.found) {
+      local.SetColour(fg, bg);
+      local.Write(coded.before);
+      local.SetColour(coded.codeColour + blinkShift, bg);
+      local.Write(coded.middle);
+      local.SetColour(fg, bg);
+      local.Write(coded.after);
+    } else {
+      local.SetColour(fg + blinkShift, bg);
+      local.Write(whole);
+    }
+    if (beep != 0) console().Beep();
+  }
+
+  if (newline != 0) {
+    LineBreaks(1);
+  } else {
+    CursorCol = Clamp(CursorCol + static_cast<int>(whole.size()), 1, kLastCol);
+  }
+  // The reset goes only to a terminal that takes escape sequences.
+  if (blinking && call.localMode != 1 && call.ansiOn == -1) Send(std::string(1, kEsc) + "[0m");
+  screen().SetColour(15, 0);
+  NoColourCodes = 0;
+}
+
+void Door::LineBreaks(int count) {
+  for (int i = 0; i < count; ++i) {
+    if (call.localMode != 1) Send("\r\n");
+    if (call.localDisplay == -1) screen().NewLine();
+    if (++CursorRow > kLastRow) {
+      // The caller's screen scrolls one line more, so row 23 is free again.
+      if (call.localMode != 1) Send("\r\n");
+      CursorRow = kLastRow;
+    }
+    CursorCol = 1;
+  }
+}
+
+void Door::ClearScreen() {
+  CursorRow = 1;
+  CursorCol = 1;
+  if (call.localMode != 1) {
+    Send(call.ansiOn == -1 ? std::string("\x1b[1;37;40m\x1b[2J") : std::string("\f"));
+  }
+  if (call.localDisplay == -1) {
+    Screen& local = screen();
+    local.SetWindow(1, Screen::kRows);
+    local.SetColour(7, 0);
+    local.Clear();
+    local.FillRow(24, 0, 7);
+    local.FillRow(25, 0, 7);
+    local.SetWindow(1, kLastRow);
+    local.SetColour(7, 0);
+    local.MoveCursor(1, 1);
+    local.SetCursorVisible(true);
+    DrawStatusLine();
+  }
+}
+
+}  // namespace tangloom

@@ -1,2 +1,86 @@
-// Placeholder: door core.
+// The display-file viewer: ANSI screens in one piece, plain files line by
+// line with a page prompt.
+#include <string>
+#include <vector>
+
+#include "common/files.h"
+#include "common/textrec.h"
 #include "door/door.h"
+
+namespace tangloom {
+
+namespace {
+
+constexpr int kPageLines = 21;
+
+std::string TrimBlanks(std::string_view text) {
+  size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  size_t last = text.find_last_not_of(' ');
+  return std::string(text.substr(first, last - first + 1));
+}
+
+std::vector<std::string> Lines(const std::string& bytes, const std::string& path) {
+  RecordReader reader(bytes, path);
+  std::vector<std::string> lines;
+  while (!reader.AtEnd()) lines.push_back(reader.ReadLine());
+  return lines;
+}
+
+bool IsExit(const std::string& answer) {
+  return answer == "E" || answer == "e";
+}
+
+}  // namespace
+
+void Door::ShowFile(std::string& name, int pauseAtEnd) {
+  name = TrimBlanks(name);
+  ShowFile(std::string_view(name), pauseAtEnd);
+}
+
+void Door::ShowFile(std::string_view name, int pauseAtEnd) {
+  const std::string path = TrimBlanks(name);
+  if (!FileExists(path)) {
+    LineBreaks(1);
+    DoorPrint("File not found!", 12, 0, 0, 1, 0, 0, 1, 1, 0);
+    WaitSeconds(2);
+    return;
+  }
+  ClearScreen();
+
+  std::vector<std::string> lines;
+  try {
+    lines = Lines(ReadWholeFile(path), path);
+  } catch (const FileError& failure) {
+    TrapFailure(failure);
+  }
+
+  if (!lines.empty() && lines.front().find('\x1b') != std::string::npos) {
+    std::string screenText;
+    for (const std::string& line : lines) screenText += line;
+    if (call.localDisplay == -1) screen().WriteRaw(screenText + "\r\n");
+    Send(screenText + '\0');
+  } else {
+    int counter = 1;
+    for (const std::string& line : lines) {
+      if (call.localDisplay == -1) {
+        screen().Write(line);
+        screen().NewLine();
+      }
+      Send(line + '\0');
+      ++CursorRow;
+      CursorCol = 1;
+      Send("\r\n");
+      if (++counter == kPageLines + 1) {
+        PressEnterOrExit();
+        if (IsExit(InputText)) break;
+        counter = 1;
+        ClearScreen();
+      }
+    }
+  }
+
+  if (pauseAtEnd == 1) PressEnter();
+}
+
+}  // namespace tangloom

@@ -1,2 +1,157 @@
-// Placeholder: door core.
+// The local status area (rows 24 and 25): who is calling and how much time
+// is left, or the help line for the sysop keys.
+#include <cmath>
+#include <string>
+
+#include "common/numbers.h"
 #include "door/door.h"
+
+namespace tangloom {
+
+namespace {
+
+constexpr int kInk = 0, kPaper = 7;           // black on light grey
+constexpr int kNodeInk = 14, kNodePaper = 4;  // yellow on red
+constexpr int kStatusTop = 24, kStatusBottom = 25;
+
+// Right-aligned in `width` columns, with a thousands comma when `comma`; a
+// value too wide for its field is shown in full behind a "%".
+std::string Formatted(int64_t value, size_t width, bool comma = false) {
+  std::string digits = std::to_string(value < 0 ? -value : value);
+  if (comma) {
+    for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(i, ",");
+  }
+  if (value < 0) digits.insert(0, "-");
+  if (digits.size() > width) return "%" + digits;
+  return std::string(width - digits.size(), ' ') + digits;
+}
+
+std::string TimesOnText(int value) {
+  if (value > 9999) return Formatted(value, 6, true);
+  if (value > 999) return Formatted(value, 5, true);
+  if (value > 99) return Formatted(value, 3);
+  if (value > 9) return Formatted(value, 2);
+  return SpacedNumber(value) + " ";
+}
+
+std::string NodeText(int node) {
+  return PlainNumber(node) + (node < 10 ? " " : "");
+}
+
+const char* YesNo(int16_t sw) {
+  return sw == -1 ? "Y" : "N";
+}
+
+void Put(Screen& local, int row, int col, std::string_view text) {
+  local.MoveCursor(row, col);
+  local.Write(text);
+}
+
+// Back to the door's text window, in its colour.
+void TextWindow(Screen& local) {
+  local.SetWindow(1, 23);
+  local.SetColour(7, 0);
+}
+
+void BlankStatusArea(Screen& local) {
+  local.FillRow(kStatusTop, kInk, kPaper);
+  local.FillRow(kStatusBottom, kInk, kPaper);
+}
+
+}  // namespace
+
+void Door::UpdateTimeLeft() {
+  int now = clock().Now().MinuteOfDay();
+  if (now < DoorStartMinute) now += 1440;
+  call.minutesInDoor = static_cast<int16_t>(now - DoorStartMinute);
+  int used = now - call.logonMinute;
+  if (used < 0) used += 1440;
+  call.minutesUsed = static_cast<int16_t>(used);
+  int left = call.entryMinutesLeft - TimeAdjustMinutes - call.minutesInDoor;
+  call.minutesLeft = static_cast<int16_t>(left < 1 ? 0 : left);
+}
+
+void Door::DrawStatusLine() {
+  UpdateTimeLeft();
+  Screen& local = screen();
+  if (call.localDisplay == -1) {
+    local.SetWindow(1, Screen::kRows);
+    if (StatusHelpShown != 0) {
+      StatusHelpShown = 0;
+      BlankStatusArea(local);
+    }
+    local.SetColour(kNodeInk, kNodePaper);
+    Put(local, kStatusTop, 1, NodeText(call.nodeNumber));
+    local.SetColour(kInk, kPaper);
+    const bool errorCorrected = call.localMode != 1 && call.errorCorrected != 0;
+    local.Write("(" + call.baudText + (errorCorrected ? "E" : "") + ") " + call.userName);
+
+    const std::string title = call.doorName + call.doorVersion;
+    int titleCol = static_cast<int>(std::floor((79.0 - static_cast<double>(title.size())) / 2));
+    if (titleCol < local.cursorCol()) titleCol = local.cursorCol() + 2;
+    if (titleCol > Screen::kCols) {
+      // The title cannot be placed on the row (an illegal function call).
+      TextWindow(local);
+      LogErrorAndEnd(5, 0);
+    }
+    Put(local, kStatusTop, titleCol, title);
+    Put(local, kStatusTop, 71, Formatted(call.minutesUsed, 3));
+    if (call.fromPcboardSys != 0) {
+      local.SetColour(kInk, kPaper, true);
+      Put(local, kStatusTop, 74, call.sysopFlagText);
+      local.SetColour(kInk, kPaper);
+    }
+    Put(local, kStatusTop, 75, call.logonTime);
+
+    Put(local, kStatusBottom, 1, call.ansiOn == -1 ? "G" : "A");
+    Put(local, kStatusBottom, 3, "(" + call.lastCallDate + ")  ");
+    Put(local, kStatusBottom, 15, "Sec(0)=" + PlainNumber(call.securityLevel));
+    Put(local, kStatusBottom, 27, "Times On=" + TimesOnText(call.timesOn));
+    local.Write("  Up:Dn=" + PlainNumber(call.uploads) + ":" + PlainNumber(call.downloads));
+    Put(local, kStatusBottom, 60, "HOME=Help");
+    Put(local, kStatusBottom, 71, Formatted(call.minutesLeft, 3));
+    Put(local, kStatusBottom, 75, clock().Now().HourMinuteText());
+  }
+  TextWindow(local);
+  if (call.localDisplay == -1) local.MoveCursor(CursorRow, CursorCol);
+}
+
+void Door::ShowStatusHelp() {
+  Screen& local = screen();
+  if (StatusHelpShown == 0) {
+    StatusHelpShown = 1;
+    if (call.localDisplay != -1) return;
+    local.SetWindow(1, Screen::kRows);
+    BlankStatusArea(local);
+    local.SetColour(kNodeInk, kNodePaper);
+    Put(local, kStatusTop, 1, NodeText(call.nodeNumber));
+    local.SetColour(kInk, kPaper);
+    if (call.fromPcboardSys != 0) {
+      local.Write(
+          "ALT-N = NEXT   ALT-X = DOS    \x18 = Time+   \x19 = Time-   \x1a = Level+   "
+          "\x1b = Level-");
+    } else {
+      local.Write(
+          " \x18 = Add Time     \x19 = Subtract Time     \x1a = Add Level     "
+          "\x1b = Subtract Level ");
+    }
+    Put(local, kStatusBottom, 1,
+        "  F3=Print[ ]  F4=Page[ ]  F5=Shell  F7=Alarm[ ]  F8=Dump  F9=Display  F10=Chat");
+    Put(local, kStatusBottom, 12, YesNo(call.printerOn));
+    Put(local, kStatusBottom, 24, YesNo(call.pageBell));
+    Put(local, kStatusBottom, 47, YesNo(call.callerAlarm));
+    TextWindow(local);
+    local.MoveCursor(CursorRow > 23 ? 23 : CursorRow, CursorCol);
+    local.SetCursorVisible(true);
+  } else {
+    StatusHelpShown = 0;
+    if (call.localDisplay != -1) return;
+    local.SetWindow(1, Screen::kRows);
+    BlankStatusArea(local);
+    TextWindow(local);
+    local.MoveCursor(CursorRow, CursorCol);
+    DrawStatusLine();
+  }
+}
+
+}  // namespace tangloom
