@@ -1,1 +1,150 @@
-// Placeholder.
+// The start of a call: identity, door start-up, the monthly reset, the
+// caller's record, the daily tournament list, the log line, the announcements.
+#include "game/game.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "common/failure.h"
+#include "common/files.h"
+#include "common/numbers.h"
+#include "common/textrec.h"
+
+namespace tangloom::game {
+
+namespace {
+
+constexpr float kStartingScore = 100;
+constexpr float kDefaultPuzzles = 10;
+
+}  // namespace
+
+void Game::Print(const std::string& text, int fg, int bg, int blink, int beep, int row, int col) {
+  door_.DoorPrint(text, fg, bg, blink, beep, row, col, 0, 0, 0);
+}
+
+void Game::PrintCentred(const std::string& text, int fg, int blink, int beep, int row) {
+  door_.DoorPrint(text, fg, 0, blink, beep, row, 1, 0, 1, 0);
+}
+
+void Game::GameMain(const DoorOptions& options) {
+  try {
+    door_.call.doorName = "Tangloom!";
+    door_.call.doorVersion = " v3.0";
+    door_.IdleLimitSeconds = 240;
+    door_.DoorStart(options);
+    // The game always sends colour and cursor positions.
+    door_.call.colourOn = -1;
+    door_.call.ansiOn = -1;
+    config = ReadGameConfig(kConfigFile);
+    Reseed();
+    door_.ClearScreen();
+    MonthlyTest();
+    LookUpCaller();
+    lastMonthLeader = ReadMonthLeader(kLastMonthFile);
+    BonusCategories = ReadBonusCategories();
+    if (config.TournamentFlag != "N") DailyListCheck();
+    door_.ClearScreen();
+    door_.ShowFile("scr001.dat", 0);
+    door_.PressEnter();
+    monthLeader = ReadMonthLeader(kLeaderFile);
+    const ClockReading now = door_.clock().Now();
+    AppendToFile(kLogFile, WriteLine(door_.call.userName + " entered the game at " +
+                                     now.TimeText() + " on " + now.DateText()));
+    PuzzlesLeft = config.PuzzlesPerGame <= 0 ? kDefaultPuzzles : config.PuzzlesPerGame;
+    ShowAnnouncements();
+    GameMenu();
+  } catch (const FileError& failure) {
+    // The game's own files: the program stops, nothing is written back.
+    stopText = FailureText(failure.code());
+    door_.LocalLine(stopText, 12, 0);
+    throw ProgramEnd{1};
+  }
+}
+
+void Game::MonthlyTest() {
+  NodeLock lock;
+  // Another node may have reset the month since the first reading.
+  config = ReadGameConfig(kConfigFile);
+  const ClockReading now = door_.clock().Now();
+  const std::string date = now.DateText();
+  if (IsNewMonth(date, config.ResetMonth)) MonthlyReset(date, now.month);
+}
+
+void Game::MonthlyReset(const std::string& date, int month) {
+  PrintCentred("NEW MONTH! -- Resetting door -- please wait....", 12, 1, 1, 1);
+  ReplaceFile(kConfigFile, ResetConfigText(config, month));
+  config.ResetMonth = static_cast<float>(month);
+  WriteMonthLeader(kLastMonthFile, ReadMonthLeader(kLeaderFile));
+  WriteMonthLeader(kLeaderFile, {kStartingScore, "Sysop"});
+  ReplaceFile(kScoreFile, FreshScoreTableText(date));
+}
+
+void Game::LookUpCaller() {
+  bool playedToday = false;
+  {
+    NodeLock lock;
+    const std::string today = TodayText();
+    const std::string& name = door_.call.userName;
+    scoreTable = LoadScoreTable();
+    playedToday = PlayedOn(scoreTable, name, today);
+    if (!playedToday) {
+      const int place = FindPlayer(scoreTable, name);
+      if (place >= 0) {
+        GameScore = static_cast<float>(scoreTable.records[place].score);
+        scoreTable.records[place].date = today;
+      } else {
+        scoreTable.records.push_back({StoredText(name), today, RoundToInt32(kStartingScore)});
+        SaveScoreTable(scoreTable);
+        GameScore = kStartingScore;
+      }
+    }
+  }
+  // The lock is never held while the caller is waited for.
+  if (playedToday) AlreadyPlayedScreen();
+}
+
+void Game::DailyListCheck() {
+  bool firstOfDay = false;
+  {
+    NodeLock lock;
+    const std::string today = TodayText();
+    const std::string listDate = ReadRecords(kListDateFile).ReadText();
+    firstOfDay = IsLaterDate(today, listDate);
+    if (firstOfDay) ReplaceFile(kListDateFile, WriteRecord({Field::Text(today)}));
+  }
+  if (!firstOfDay) return;
+  PrintCentred("Ahhh, the first player of the day!", 15, 0, 0, 1);
+  PrintCentred("Generating today's TOURNAMENT WORD LIST! Please wait.", 10, 0, 0, 3);
+  door_.RunUtility("tourny");
+}
+
+void Game::ShowAnnouncements() {
+  door_.ClearScreen();
+  door_.ShowFile("scr003.dat", 0);
+  PrintCentred("Last months high scorer was " + lastMonthLeader.name + " with " +
+                   NumberText(lastMonthLeader.score) + "!!!",
+               12, 0, 0, 9);
+  PrintCentred("The current high scorer for this month is " + monthLeader.name + "!!", 15, 0, 0,
+               11);
+  PrintCentred(monthLeader.name + " has the following score: " + NumberText(monthLeader.score), 12,
+               0, 0, 13);
+  if (TournamentPlay()) PrintCentred("TOURNAMENT PLAY is selected!!!", 10, 0, 0, 19);
+  door_.PressEnter();
+}
+
+void Game::Reseed() {
+  const double now = door_.clock().Now().SecondsOfDay();
+  if (now == lastSeed_) return;
+  lastSeed_ = now;
+  random.Seed(now);
+}
+
+int Game::DrawNumber(float n) {
+  const double whole = std::trunc(random.Next() * static_cast<double>(n)) + 1;
+  // A setting beyond any file's size still names a number, not an overflow.
+  return static_cast<int>(std::clamp<double>(whole, INT_MIN, INT_MAX));
+}
+
+}  // namespace tangloom::game

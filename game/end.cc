@@ -1,0 +1,66 @@
+// The close of a call: the score stored, the leader, the bulletins, the top
+// ten; and the short goodbye for a caller who has played today.
+#include "game/game.h"
+
+#include "common/files.h"
+#include "common/numbers.h"
+
+namespace tangloom::game {
+
+void Game::EndOfGame() {
+  door_.DisarmPuzzleTimer();
+  door_.ClearScreen();
+  door_.ShowFile("scr003.dat", 0);
+  const std::string& name = door_.call.userName;
+  {
+    // Store, sort and the leader test as one step against the files as they
+    // stand, so that a game ending on another node at the same moment is
+    // neither lost nor overwritten by a lower score.
+    NodeLock lock;
+    RecordGameScore(name, GameScore);
+    UpdateMonthLeader(name, GameScore, ReadMonthLeader(kLeaderFile));
+  }
+  PrintCentred(name + ", you finish with the following score: " + NumberText(GameScore), 15, 0, 0,
+               13);
+  PrintCentred("Generating Mono and Color High Score Bulletins......", 12, 0, 0, 20);
+  door_.RunUtility("bull");
+  PrintCentred("Would you like to see the TOP TEN LIST?", 2, 0, 0, 21);
+  door_.InputLine(1, 60, 0, 0);
+  if (UpperCase(door_.InputText) == "Y") door_.ShowFile("highbull.dat", 0);
+  // A caller who let the question time out has gone away: no prompt.
+  if (door_.InputText == "-1") door_.DoorExit("Y");
+  door_.PressEnter();
+  door_.ClearScreen();
+  door_.DoorExit("Y");
+}
+
+void Game::AlreadyPlayedScreen() {
+  door_.ClearScreen();
+  door_.ShowFile("scr006.dat", 0);
+  door_.PressEnter();
+  door_.ClearScreen();
+  door_.DoorExit("Y");
+}
+
+void Game::RecordGameScore(const std::string& userName, float score) {
+  scoreTable = LoadScoreTable();
+  const int place = FindPlayer(scoreTable, userName);
+  // A record gone with a reset during the call takes no score.
+  if (place >= 0) {
+    scoreTable.records[place].score = RoundToInt32(score);
+    scoreTable.records[place].date = TodayText();
+  }
+  SortScoreTable(scoreTable);
+  SaveScoreTable(scoreTable);
+}
+
+bool Game::UpdateMonthLeader(const std::string& userName, float score, const MonthLeader& leader) {
+  if (!(score > leader.score)) return false;
+  monthLeader = {score, userName};
+  PrintCentred("You are the current top player! Congratulations!", 15, 0, 1, 10);
+  PrintCentred("Updating high score file.....", 12, 0, 0, 11);
+  WriteMonthLeader(kLeaderFile, monthLeader);
+  return true;
+}
+
+}  // namespace tangloom::game

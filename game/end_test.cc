@@ -1,0 +1,132 @@
+// The end of a game: the score stored and sorted, this month's leader, the
+// bulletins.
+#include <gtest/gtest.h>
+
+#include "game/testing/fixture.h"
+
+namespace tangloom::game::testing {
+namespace {
+
+class EndOfGameFilesTest : public ::testing::Test {
+ protected:
+  EndOfGameFilesTest() { h.RemoteCall(); }
+
+  /// The end of a game with `score`, the list declined.
+  int End(float score) {
+    game.GameScore = score;
+    h.line.TypeAfter("TOP TEN LIST?", "n");
+    h.line.TypeAfter("to Continue", "\r");
+    return h.Run([this] { game.EndOfGame(); });
+  }
+
+  DoorHarness h;
+  Game game{h.door};
+};
+
+TEST(EndOfGameScoreTest, ScoreRoundedInTheTableAndKeptWholeForTheLeader) {
+  struct Case {
+    float score;
+    const char* leaderBefore;
+    const char* table;   // after the game
+    const char* leader;  // after the game
+  };
+  const std::vector<Case> cases = {
+      {249.5f, "200,\"Ann\"\r\n",
+       "3\r\n\"Test Caller\",\"12-21-2026\",250\r\n\"Ann\",\"12-20-2026\",200\r\n"
+       "\"Nobody\",\"12-01-2026\",0\r\n",
+       "249.5,\"Test Caller\"\r\n"},
+      {248.5f, "300,\"Ann\"\r\n",
+       "3\r\n\"Test Caller\",\"12-21-2026\",248\r\n\"Ann\",\"12-20-2026\",200\r\n"
+       "\"Nobody\",\"12-01-2026\",0\r\n",
+       "300,\"Ann\"\r\n"},
+      {250, "250,\"Ann\"\r\n",
+       "3\r\n\"Test Caller\",\"12-21-2026\",250\r\n\"Ann\",\"12-20-2026\",200\r\n"
+       "\"Nobody\",\"12-01-2026\",0\r\n",
+       "250,\"Ann\"\r\n"},
+      {251, "250,\"Ann\"\r\n",
+       "3\r\n\"Test Caller\",\"12-21-2026\",251\r\n\"Ann\",\"12-20-2026\",200\r\n"
+       "\"Nobody\",\"12-01-2026\",0\r\n",
+       "251,\"Test Caller\"\r\n"},
+      {-20, "250,\"Ann\"\r\n",
+       "3\r\n\"Ann\",\"12-20-2026\",200\r\n\"Nobody\",\"12-01-2026\",0\r\n"
+       "\"Test Caller\",\"12-21-2026\",-20\r\n",
+       "250,\"Ann\"\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.score);
+    DoorHarness fresh;
+    fresh.RemoteCall();
+    Game end(fresh.door);
+    fresh.dir.Write("score.dat",
+                    Crlf("3\n\"Ann\",\"12-20-2026\",200\n\"Test Caller\",\"12-02-2026\",90\n"
+                         "\"Nobody\",\"12-01-2026\",0\n"));
+    fresh.dir.Write("tangloom.sco", c.leaderBefore);
+    end.GameScore = c.score;
+    fresh.line.TypeAfter("TOP TEN LIST?", "n");
+    fresh.line.TypeAfter("to Continue", "\r");
+    ASSERT_EQ(fresh.Run([&] { end.EndOfGame(); }), 0);
+
+    EXPECT_EQ(fresh.dir.Read("score.dat"), c.table);
+    EXPECT_EQ(fresh.dir.Read("tangloom.sco"), c.leader);
+    const bool newLeader = std::string(c.leader) != c.leaderBefore;
+    EXPECT_EQ(fresh.line.output().find("Congratulations") != std::string::npos, newLeader);
+    EXPECT_EQ(fresh.children.utilityRuns, std::vector<std::string>{"bull"});
+  }
+}
+
+TEST_F(EndOfGameFilesTest, LeaderAnnouncedBeforeTheFileIsWritten) {
+  h.dir.Write("score.dat", Crlf("1\n\"Test Caller\",\"12-02-2026\",90\n"));
+  h.dir.Write("tangloom.sco", Crlf("100,\"Sysop\"\n"));
+  std::string leaderWhenAnnounced;
+  h.line.Type(Trigger::When([&] {
+                // Looked at as the next text goes out, "Updating high score file".
+                if (h.line.output().find("Congratulations!") == std::string::npos) {
+                  return false;
+                }
+                leaderWhenAnnounced = h.dir.Read("tangloom.sco");
+                return true;
+              }),
+              "");
+  ASSERT_EQ(End(135), 0);
+  EXPECT_EQ(leaderWhenAnnounced, "100,\"Sysop\"\r\n");
+  EXPECT_EQ(h.dir.Read("tangloom.sco"), "135,\"Test Caller\"\r\n");
+}
+
+TEST_F(EndOfGameFilesTest, BulletinsRebuiltAfterTheScoreIsStored) {
+  h.dir.Write("score.dat", Crlf("1\n\"Test Caller\",\"12-02-2026\",90\n"));
+  h.dir.Write("tangloom.sco", Crlf("500,\"Ann\"\n"));
+  std::string tableForBulletins;
+  h.children.onUtility = [&](const std::string&) { tableForBulletins = h.dir.Read("score.dat"); };
+  ASSERT_EQ(End(95), 0);
+  EXPECT_EQ(tableForBulletins, Crlf("1\n\"Test Caller\",\"12-21-2026\",95\n"));
+  EXPECT_EQ(h.children.utilityRuns, std::vector<std::string>{"bull"});
+}
+
+TEST_F(EndOfGameFilesTest, SortAfterStoringTheScore) {
+  struct Case {
+    const char* table;  // the caller is "A"
+    float score;
+    const char* stored;
+  };
+  const std::vector<Case> cases = {
+      // 5, 7, 7 becomes B, C, A; 7, 7, 5 stays.
+      {"3\n\"A\",\"12-01-2026\",1\n\"B\",\"12-01-2026\",7\n\"C\",\"12-01-2026\",7\n", 5,
+       "3\n\"B\",\"12-01-2026\",7\n\"C\",\"12-01-2026\",7\n\"A\",\"12-21-2026\",5\n"},
+      {"3\n\"A\",\"12-01-2026\",1\n\"B\",\"12-01-2026\",7\n\"C\",\"12-01-2026\",5\n", 7,
+       "3\n\"A\",\"12-21-2026\",7\n\"B\",\"12-01-2026\",7\n\"C\",\"12-01-2026\",5\n"},
+      // Two records of the name: the first takes the score.
+      {"2\n\"A\",\"12-01-2026\",1\n\"A\",\"12-02-2026\",2\n", 9,
+       "2\n\"A\",\"12-21-2026\",9\n\"A\",\"12-02-2026\",2\n"},
+      // The record gone with a reset during the call: no score, still sorted.
+      {"2\n\"C\",\"12-01-2026\",0\n\"B\",\"12-01-2026\",3\n", 9,
+       "2\n\"B\",\"12-01-2026\",3\n\"C\",\"12-01-2026\",0\n"},
+  };
+  for (const Case& c : cases) {
+    h.dir.Write("score.dat", Crlf(c.table));
+    game.RecordGameScore("A", c.score);
+    EXPECT_EQ(h.dir.Read("score.dat"), Crlf(c.stored)) << c.table;
+  }
+}
+
+}  // namespace
+}  // namespace tangloom::game::testing

@@ -1,0 +1,94 @@
+// The word game: one call from the opening screens to the top ten.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "common/random.h"
+#include "door/door.h"
+#include "game/game_files.h"
+
+namespace tangloom::game {
+
+class Game {
+ public:
+  explicit Game(Door& door) : door_(door) {}
+  Game(const Game&) = delete;
+  Game& operator=(const Game&) = delete;
+
+  /// The whole call. Never returns: it ends in the door's exit (ProgramEnd
+  /// with status 0), or with status 1 when a game file fails.
+  [[noreturn]] void GameMain(const DoorOptions& options);
+
+  // Steps of the start of a call.
+  void MonthlyTest();
+  void MonthlyReset(const std::string& date, int month);
+  /// Finds or enrols the caller; a caller who played today goes to
+  /// `AlreadyPlayedScreen`.
+  void LookUpCaller();
+  void DailyListCheck();
+  void ShowAnnouncements();
+
+  // The puzzle.
+  void DrawPuzzle();
+  void EvaluateBonus();
+  void ShuffleWord();
+
+  // Play.
+  [[noreturn]] void GameMenu();
+  void PlayPuzzle();
+  void OutOfTime();
+
+  // The close of a call.
+  [[noreturn]] void EndOfGame();
+  [[noreturn]] void AlreadyPlayedScreen();
+  /// Stores the final score in the caller's record, sorts and saves the table.
+  void RecordGameScore(const std::string& userName, float score);
+  /// True (and "tangloom.sco" rewritten, after the announcement) when the
+  /// score beats `leader`.
+  bool UpdateMonthLeader(const std::string& userName, float score, const MonthLeader& leader);
+
+  // Call state.
+  GameConfig config;
+  ScoreTable scoreTable;
+  MonthLeader lastMonthLeader;
+  MonthLeader monthLeader;
+  float GameScore = 0;
+  float PuzzlesLeft = 0;
+  float WordBonus = 0;
+  std::string CurrentWord;
+  std::string CurrentCategory;
+  std::string ShuffledWord;
+  int TournamentIndex = 0;
+  std::vector<std::string> BonusCategories;
+  Random random;
+
+  /// The failure's text when a game file stopped the program (main repeats it
+  /// on standard error once the terminal is given back).
+  std::string stopText;
+
+ private:
+  struct LetterPlace {
+    char letter = 0;
+    bool taken = false;
+  };
+
+  void Print(const std::string& text, int fg, int bg, int blink, int beep, int row, int col);
+  void PrintCentred(const std::string& text, int fg, int blink, int beep, int row);
+  void ClearLetters();
+  /// Seeds the generator from the time of day. A reading equal to the last
+  /// seed would only replay the numbers already drawn, so it is skipped.
+  void Reseed();
+  /// A whole number from 1 to n: the integer part of r * n, plus 1.
+  int DrawNumber(float n);
+  bool TournamentPlay() const { return UpperCase(config.TournamentFlag) == "Y"; }
+  std::string TodayText() const { return door_.clock().Now().DateText(); }
+
+  Door& door_;
+  std::array<LetterPlace, 12> letters_{};
+  double lastSeed_ = -1;
+  bool puzzleTimeUp_ = false;
+};
+
+}  // namespace tangloom::game

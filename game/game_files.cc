@@ -1,0 +1,141 @@
+#include "game/game_files.h"
+
+#include "common/files.h"
+#include "common/numbers.h"
+#include "common/textrec.h"
+
+namespace tangloom::game {
+
+namespace {
+
+constexpr int kBonusCategoryCount = 20;
+constexpr int kPlaceholderRecords = 10;
+
+}  // namespace
+
+ScoreTable LoadScoreTable() {
+  RecordReader in = ReadRecords(kScoreFile);
+  const double declared = in.ReadNumber();
+  ScoreTable table;
+  // Every record the count declares is read, however many there are.
+  for (double i = 1; i <= declared; ++i) {
+    ScoreRecord record;
+    record.name = in.ReadText();
+    record.date = in.ReadText();
+    record.score = RoundToInt32(in.ReadNumber());
+    table.records.push_back(std::move(record));
+  }
+  return table;
+}
+
+void SaveScoreTable(const ScoreTable& table) {
+  std::string text = WriteRecord({Field::Single(static_cast<float>(table.records.size()))});
+  for (const ScoreRecord& record : table.records) {
+    text += WriteRecord(
+        {Field::Text(record.name), Field::Text(record.date), Field::Integer(record.score)});
+  }
+  ReplaceFile(kScoreFile, text);
+}
+
+void SortScoreTable(ScoreTable& table) {
+  std::vector<ScoreRecord>& r = table.records;
+  for (size_t a = 0; a < r.size(); ++a) {
+    size_t best = a;
+    int32_t high = r[a].score;
+    for (size_t b = a + 1; b < r.size(); ++b) {
+      if (r[b].score > high) {
+        best = b;
+        high = r[b].score;
+      }
+    }
+    std::swap(r[a], r[best]);
+  }
+}
+
+int FindPlayer(const ScoreTable& table, std::string_view userName) {
+  const std::string stored = StoredText(userName);
+  for (size_t i = 0; i < table.records.size(); ++i) {
+    if (table.records[i].name == stored) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+bool PlayedOn(const ScoreTable& table, std::string_view userName, std::string_view date) {
+  const std::string stored = StoredText(userName);
+  for (const ScoreRecord& record : table.records) {
+    if (record.name == stored && record.date == date) return true;
+  }
+  return false;
+}
+
+std::string FreshScoreTableText(std::string_view date) {
+  std::string text = WriteRecord({Field::Integer(kPlaceholderRecords)});
+  for (int i = 0; i < kPlaceholderRecords; ++i) {
+    text += WriteRecord({Field::Text("Nobody"), Field::Text(date), Field::Integer(0)});
+  }
+  return text;
+}
+
+MonthLeader ReadMonthLeader(const char* file) {
+  RecordReader in = ReadRecords(file);
+  MonthLeader leader;
+  leader.score = ToSingle(in.ReadNumber());
+  leader.name = in.ReadText();
+  return leader;
+}
+
+void WriteMonthLeader(const char* file, const MonthLeader& leader) {
+  ReplaceFile(file, WriteRecord({Field::Single(leader.score), Field::Text(leader.name)}));
+}
+
+std::vector<std::string> ReadBonusCategories() {
+  RecordReader in = ReadRecords(kCategoryFile);
+  std::vector<std::string> categories;
+  for (int i = 0; i < kBonusCategoryCount; ++i) categories.push_back(in.ReadText());
+  return categories;
+}
+
+namespace {
+
+struct CalendarDay {
+  double year = 0, month = 0, day = 0;
+};
+
+CalendarDay ParseDate(std::string_view text) {
+  double parts[3] = {0, 0, 0};
+  for (double& part : parts) {
+    size_t dash = text.find('-');
+    part = ParseFieldNumber(text.substr(0, dash));
+    text = dash == std::string_view::npos ? std::string_view() : text.substr(dash + 1);
+  }
+  return {parts[2], parts[0], parts[1]};
+}
+
+}  // namespace
+
+bool IsLaterDate(std::string_view today, std::string_view stored) {
+  const CalendarDay t = ParseDate(today);
+  const CalendarDay s = ParseDate(stored);
+  if (t.year != s.year) return t.year > s.year;
+  if (t.month != s.month) return t.month > s.month;
+  return t.day > s.day;
+}
+
+// Any month other than the one of the last reset is a new one: comparing with
+// "greater than" would skip the reset for most of a year when nobody played
+// across a month's end (11 stored, next call in January).
+bool IsNewMonth(std::string_view date, float resetMonth) {
+  const std::string_view month = date.substr(0, 2);
+  if (resetMonth == 12 && month == "01") return true;
+  return ParseFieldNumber(month) != resetMonth;
+}
+
+std::string UpperCase(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
+
+}  // namespace tangloom::game

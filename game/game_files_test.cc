@@ -1,0 +1,213 @@
+#include "game/game_files.h"
+
+#include <gtest/gtest.h>
+
+#include "common/failure.h"
+#include "platform/testing/fakes.h"
+
+namespace tangloom::game {
+namespace {
+
+using tangloom::testing::Crlf;
+using tangloom::testing::TempDir;
+
+ErrorCode FailureOf(const std::function<void()>& read) {
+  try {
+    read();
+  } catch (const FileError& failure) {
+    return failure.code();
+  }
+  return ErrorCode::kNone;
+}
+
+TEST(GameConfigTest, ReadsSevenFieldsOnLinesOrSharedLines) {
+  TempDir dir;
+  for (const char* text : {"10\n5\n100\n3\nY\nbullcol.ans\nbullmono.txt\n",
+                           "10,5,100,3,\"Y\",bullcol.ans,bullmono.txt\n",
+                           "10,5\n100,3\nY\n"
+                           "bullcol.ans,bullmono.txt"}) {
+    SCOPED_TRACE(text);
+    dir.Write("SYSOP.CFG", Crlf(text));  // names are found whatever their case
+    const GameConfig config = ReadGameConfig(kConfigFile);
+    EXPECT_EQ(config.PuzzlesPerGame, 10);
+    EXPECT_EQ(config.ListCount, 5);
+    EXPECT_EQ(config.WordsPerList, 100);
+    EXPECT_EQ(config.ResetMonth, 3);
+    EXPECT_EQ(config.TournamentFlag, "Y");
+    EXPECT_EQ(config.ColourBulletinFile, "bullcol.ans");
+    EXPECT_EQ(config.PlainBulletinFile, "bullmono.txt");
+  }
+}
+
+TEST(GameConfigTest, MissingOrShortFileFails) {
+  TempDir dir;
+  EXPECT_EQ(FailureOf([] { ReadGameConfig(kConfigFile); }), ErrorCode::kFileNotFound);
+  dir.Write("sysop.cfg", Crlf("10\n5\n100\n3\nY\nbullcol.ans\n"));
+  EXPECT_EQ(FailureOf([] { ReadGameConfig(kConfigFile); }), ErrorCode::kInputPastEnd);
+}
+
+TEST(GameConfigTest, ResetFormIsFourNumberRecordsAndThreePlainLines) {
+  GameConfig config{10, 5, 100, 1, "Y", "c:\\bbs\\bullcol.ans", "bullmono.txt"};
+  EXPECT_EQ(ResetConfigText(config, 3),
+            "10\r\n5\r\n100\r\n3\r\nY\r\nc:\\bbs\\bullcol.ans\r\nbullmono.txt\r\n");
+  config.PuzzlesPerGame = -2;
+  config.ListCount = 2.5;
+  EXPECT_EQ(ResetConfigText(config, 3).substr(0, 9), "-2\r\n2.5\r\n");
+}
+
+TEST(ScoreTableTest, LoadsRecordsWithQuotedZeroScores) {
+  TempDir dir;
+  dir.Write("score.dat", Crlf("3\n\"Nobody\",\"12-01-2026\",\"0\"\n\"Ann\",\"12-20-2026\",-15\n"
+                              "\"Bob\",\"12-19-2026\",250\n"));
+  const ScoreTable table = LoadScoreTable();
+  ASSERT_EQ(table.records.size(), 3u);
+  EXPECT_EQ(table.records[0].name, "Nobody");
+  EXPECT_EQ(table.records[0].date, "12-01-2026");
+  EXPECT_EQ(table.records[0].score, 0);
+  EXPECT_EQ(table.records[1].score, -15);
+  EXPECT_EQ(table.records[2].name, "Bob");
+  EXPECT_EQ(table.records[2].score, 250);
+}
+
+TEST(ScoreTableTest, ReadsEveryDeclaredRecordBeyondTwoHundred) {
+  TempDir dir;
+  std::string text = "250\r\n";
+  for (int i = 1; i <= 250; ++i) {
+    text += "\"P" + std::to_string(i) + "\",\"12-01-2026\"," + std::to_string(i) + "\r\n";
+  }
+  dir.Write("score.dat", text);
+  ScoreTable table = LoadScoreTable();
+  ASSERT_EQ(table.records.size(), 250u);
+  EXPECT_EQ(table.records[249].name, "P250");
+  table.records.push_back({"New", "12-21-2026", 100});
+  SaveScoreTable(table);
+  EXPECT_EQ(dir.Read("score.dat"), "251\r\n" + text.substr(5) + "\"New\",\"12-21-2026\",100\r\n");
+}
+
+TEST(ScoreTableTest, CountBeyondTheRecordsFails) {
+  TempDir dir;
+  dir.Write("score.dat", Crlf("3\n\"Ann\",\"12-20-2026\",5\n\"Bob\",\"12-19-2026\",7\n"));
+  EXPECT_EQ(FailureOf([] { LoadScoreTable(); }), ErrorCode::kInputPastEnd);
+  std::remove("score.dat");
+  EXPECT_EQ(FailureOf([] { LoadScoreTable(); }), ErrorCode::kFileNotFound);
+}
+
+TEST(ScoreTableTest, SaveWritesCountThenRecords) {
+  TempDir dir;
+  ScoreTable table;
+  table.records = {
+      {"Ann", "12-20-2026", 250}, {"Nobody", "12-01-2026", 0}, {"Cy", "12-21-2026", -5}};
+  SaveScoreTable(table);
+  EXPECT_EQ(dir.Read("score.dat"),
+            Crlf("3\n\"Ann\",\"12-20-2026\",250\n\"Nobody\",\"12-01-2026\",0\n"
+                 "\"Cy\",\"12-21-2026\",-5\n"));
+}
+
+std::string Names(const ScoreTable& table) {
+  std::string names;
+  for (const ScoreRecord& record : table.records) names += record.name;
+  return names;
+}
+
+TEST(ScoreTableTest, SortKeepsTheOrderOfEqualScoresFixed) {
+  struct Case {
+    std::vector<int32_t> scores;
+    std::string sorted;
+  };
+  for (const Case& c : std::vector<Case>{{{5, 7, 7}, "BCA"},
+                                         {{7, 7, 5}, "ABC"},
+                                         {{0, 0, -5, 0}, "ABDC"},
+                                         {{1, 2, 3, 4, 5}, "EDCBA"},
+                                         {{3, 9, 3, 9}, "BDCA"}}) {
+    ScoreTable table;
+    for (size_t i = 0; i < c.scores.size(); ++i) {
+      table.records.push_back({std::string(1, static_cast<char>('A' + i)), "d", c.scores[i]});
+    }
+    SortScoreTable(table);
+    EXPECT_EQ(Names(table), c.sorted);
+  }
+}
+
+TEST(ScoreTableTest, FindsTheFirstRecordOfANameInStoredForm) {
+  ScoreTable table;
+  table.records = {{"ann", "12-01-2026", 1},
+                   {"Ann", "12-02-2026", 2},
+                   {"Joe 'Ace' Smith", "12-21-2026", 3},
+                   {"Ann", "12-21-2026", 4}};
+  EXPECT_EQ(FindPlayer(table, "Ann"), 1);  // letter case counts
+  EXPECT_EQ(FindPlayer(table, "Joe \"Ace\" Smith"), 2);
+  EXPECT_EQ(FindPlayer(table, "Bob"), -1);
+  EXPECT_TRUE(PlayedOn(table, "Ann", "12-21-2026"));  // any record of the name
+  EXPECT_TRUE(PlayedOn(table, "Joe \"Ace\" Smith", "12-21-2026"));
+  EXPECT_FALSE(PlayedOn(table, "ann", "12-21-2026"));
+}
+
+TEST(ScoreTableTest, FreshTableHasTenNobodiesAtZero) {
+  std::string expected = "10\r\n";
+  for (int i = 0; i < 10; ++i) expected += "\"Nobody\",\"01-05-2027\",0\r\n";
+  EXPECT_EQ(FreshScoreTableText("01-05-2027"), expected);
+}
+
+TEST(MonthLeaderTest, ReadsAndWritesScoreThenName) {
+  TempDir dir;
+  WriteMonthLeader(kLeaderFile, {249.5f, "Ann"});
+  EXPECT_EQ(dir.Read("tangloom.sco"), "249.5,\"Ann\"\r\n");
+  dir.Write("tangloom.mon", "1250 , Old Champ \r\n");
+  const MonthLeader leader = ReadMonthLeader(kLastMonthFile);
+  EXPECT_EQ(leader.score, 1250);
+  EXPECT_EQ(leader.name, "Old Champ");
+  dir.Write("tangloom.mon", "1250\r\n");
+  EXPECT_EQ(FailureOf([] { ReadMonthLeader(kLastMonthFile); }), ErrorCode::kInputPastEnd);
+}
+
+TEST(BonusCategoriesTest, ReadsTwentyTextsAndIgnoresTheRest) {
+  TempDir dir;
+  std::string text;
+  for (int i = 1; i <= 22; ++i) text += "\"C" + std::to_string(i) + "\"\r\n";
+  dir.Write("tangloom.cat", text);
+  const std::vector<std::string> categories = ReadBonusCategories();
+  ASSERT_EQ(categories.size(), 20u);
+  EXPECT_EQ(categories.front(), "C1");
+  EXPECT_EQ(categories.back(), "C20");
+  dir.Write("tangloom.cat", "A,B,C,D,E,F,G,H,I,J,K,L,M,N,O,P,Q,R,S\r\n");
+  EXPECT_EQ(FailureOf([] { ReadBonusCategories(); }), ErrorCode::kInputPastEnd);
+}
+
+TEST(DatesTest, LaterCalendarDay) {
+  struct Case {
+    const char* today;
+    const char* stored;
+    bool later;
+  };
+  for (const Case& c : std::vector<Case>{{"12-21-2026", "01-01-90", true},
+                                         {"12-21-2026", "12-20-2026", true},
+                                         {"01-01-2027", "12-31-2026", true},
+                                         {"12-21-2026", "12-21-2026", false},
+                                         {"12-21-2026", "12-22-2026", false},
+                                         {"12-21-2026", "01-05-2027", false},
+                                         {"03-01-2027", "02-28-2027", true},
+                                         {"12-21-2026", "", true}}) {
+    EXPECT_EQ(IsLaterDate(c.today, c.stored), c.later) << c.today << " vs " << c.stored;
+  }
+}
+
+TEST(DatesTest, NewMonth) {
+  struct Case {
+    const char* date;
+    float resetMonth;
+    bool reset;
+  };
+  for (const Case& c : std::vector<Case>{{"01-05-2027", 12, true},
+                                         {"01-31-2027", 1, false},
+                                         {"03-15-2027", 3, false},
+                                         {"04-01-2027", 3, true},
+                                         {"12-21-2026", 12, false},
+                                         {"12-21-2026", 11, true},
+                                         {"01-10-2027", 11, true},
+                                         {"06-01-2027", 4, true}}) {
+    EXPECT_EQ(IsNewMonth(c.date, c.resetMonth), c.reset) << c.date << " after " << c.resetMonth;
+  }
+}
+
+}  // namespace
+}  // namespace tangloom::game

@@ -1,0 +1,93 @@
+// Drawing a puzzle: a word and its clue from a list, its bonus, its shuffle.
+#include "game/game.h"
+
+#include "common/files.h"
+#include "common/numbers.h"
+#include "common/textrec.h"
+
+namespace tangloom::game {
+
+namespace {
+
+constexpr size_t kShortestWord = 4;
+constexpr size_t kLongestWord = 12;
+constexpr float kMostLists = 50;
+
+}  // namespace
+
+void Game::ClearLetters() {
+  letters_.fill(LetterPlace{});
+}
+
+void Game::DrawPuzzle() {
+  for (;;) {
+    ClearLetters();
+    std::string list;
+    int records = 0;
+    if (TournamentPlay()) {
+      ++TournamentIndex;
+      list = kTournamentFile;
+      records = TournamentIndex;
+    } else {
+      if (config.ListCount == 1) {
+        list = "word1.txt";
+      } else {
+        if (config.ListCount > kMostLists) config.ListCount = kMostLists;
+        list = "WORD" + std::to_string(DrawNumber(config.ListCount)) + ".TXT";
+      }
+    }
+    RecordReader in = ReadRecords(list);
+    if (!TournamentPlay()) {
+      Reseed();
+      records = DrawNumber(config.WordsPerList);
+    }
+    for (int i = 0; i < records; ++i) {
+      CurrentWord = in.ReadText();
+      CurrentCategory = in.ReadText();
+    }
+    EvaluateBonus();
+    Reseed();
+    if (CurrentWord.size() < kShortestWord || CurrentWord.size() > kLongestWord) continue;
+    ShuffleWord();
+    return;
+  }
+}
+
+void Game::EvaluateBonus() {
+  const std::string category = UpperCase(CurrentCategory);
+  bool matched = false;
+  for (const std::string& entry : BonusCategories) {
+    if (category == entry) {
+      WordBonus += static_cast<float>(static_cast<int>(random.Next() * 40) + 50);
+      matched = true;
+    }
+  }
+  const size_t length = CurrentWord.size();
+  if (length >= 9) WordBonus += static_cast<float>(6 * length);
+  if (matched || length >= 9) {
+    door_.DoorPrint(
+        "BONUS POINTS! This word is worth an extra" + NumberText(WordBonus) + " points!", 13, 0, 0,
+        1, 20, 20, 0, 0, 0);
+  }
+}
+
+void Game::ShuffleWord() {
+  const size_t n = CurrentWord.size();
+  // The first and the last character change places in the table; the draw
+  // below makes every order equally likely all the same.
+  letters_[0] = {CurrentWord[n - 1], false};
+  for (size_t i = 1; i + 1 < n; ++i) letters_[i] = {CurrentWord[i], false};
+  letters_[n - 1] = {CurrentWord[0], false};
+  ShuffledWord.clear();
+  for (size_t taken = 0;;) {
+    const int place = DrawNumber(static_cast<float>(n)) - 1;
+    if (taken == n) break;
+    if (!letters_[place].taken) {
+      ShuffledWord += letters_[place].letter;
+      letters_[place].taken = true;
+      ++taken;
+    }
+  }
+}
+
+}  // namespace tangloom::game
