@@ -42,9 +42,12 @@ const char* YesNo(int16_t sw) {
   return sw == -1 ? "Y" : "N";
 }
 
+// Writes on one row only: what would pass column 80 is left out, so a long
+// caller name can neither wrap into the next row nor scroll the screen.
 void Put(Screen& local, int row, int col, std::string_view text) {
+  if (col > Screen::kCols) return;
   local.MoveCursor(row, col);
-  local.Write(text);
+  local.Write(text.substr(0, static_cast<size_t>(Screen::kCols - col + 1)));
 }
 
 // Back to the door's text window, in its colour.
@@ -84,16 +87,17 @@ void Door::DrawStatusLine() {
     Put(local, kStatusTop, 1, NodeText(call.nodeNumber));
     local.SetColour(kInk, kPaper);
     const bool errorCorrected = call.localMode != 1 && call.errorCorrected != 0;
-    local.Write("(" + call.baudText + (errorCorrected ? "E" : "") + ") " + call.userName);
+    const std::string who =
+        "(" + call.baudText + (errorCorrected ? "E" : "") + ") " + call.userName;
+    Put(local, kStatusTop, 1 + static_cast<int>(NodeText(call.nodeNumber).size()), who);
+    const int afterWho =
+        1 + static_cast<int>(NodeText(call.nodeNumber).size()) + static_cast<int>(who.size());
 
+    // A name too long for the title to follow it leaves the title out (or
+    // cut at the row's end) rather than ending the call.
     const std::string title = call.doorName + call.doorVersion;
     int titleCol = static_cast<int>(std::floor((79.0 - static_cast<double>(title.size())) / 2));
-    if (titleCol < local.cursorCol()) titleCol = local.cursorCol() + 2;
-    if (titleCol > Screen::kCols) {
-      // The title cannot be placed on the row (an illegal function call).
-      TextWindow(local);
-      LogErrorAndEnd(5, 0);
-    }
+    if (titleCol < afterWho) titleCol = afterWho + 2;
     Put(local, kStatusTop, titleCol, title);
     Put(local, kStatusTop, 71, Formatted(call.minutesUsed, 3));
     if (call.fromPcboardSys != 0) {
@@ -106,8 +110,10 @@ void Door::DrawStatusLine() {
     Put(local, kStatusBottom, 1, call.ansiOn == -1 ? "G" : "A");
     Put(local, kStatusBottom, 3, "(" + call.lastCallDate + ")  ");
     Put(local, kStatusBottom, 15, "Sec(0)=" + PlainNumber(call.securityLevel));
-    Put(local, kStatusBottom, 27, "Times On=" + TimesOnText(call.timesOn));
-    local.Write("  Up:Dn=" + PlainNumber(call.uploads) + ":" + PlainNumber(call.downloads));
+    const std::string timesOn = "Times On=" + TimesOnText(call.timesOn);
+    Put(local, kStatusBottom, 27, timesOn);
+    Put(local, kStatusBottom, 27 + static_cast<int>(timesOn.size()),
+        "  Up:Dn=" + PlainNumber(call.uploads) + ":" + PlainNumber(call.downloads));
     Put(local, kStatusBottom, 60, "HOME=Help");
     Put(local, kStatusBottom, 71, Formatted(call.minutesLeft, 3));
     Put(local, kStatusBottom, 75, clock().Now().HourMinuteText());

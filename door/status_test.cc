@@ -139,11 +139,21 @@ TEST(StatusLineTest, LongNamePushesTheTitle) {
   EXPECT_EQ(h.Row(24).substr(0, 56), "1 (38400) " + std::string(30, 'N') + "  Tangloom! v3.0");
 }
 
-TEST(StatusLineTest, TitleThatCannotBePlacedEndsTheProgram) {
+TEST(StatusLineTest, NameTooLongForTheRowIsCutAndTheCallGoesOn) {
   DoorHarness h;
   h.RemoteCall();
-  h.door.call.userName = std::string(70, 'N');
-  EXPECT_EQ(h.Run([&] { h.door.ClearScreen(); }), 0);
+  h.door.call.userName = std::string(200, 'N');
+  EXPECT_EQ(h.Run([&] {
+    h.door.ClearScreen();
+    h.door.DoorPrint("Hello", 15, 0, 0, 0, 1, 1, 0, 0, 0);
+    h.door.DrawStatusLine();
+  }),
+            -1);
+  // The name fills the row up to the minutes; nothing wraps or scrolls.
+  EXPECT_EQ(h.Row(24).substr(0, 70), "1 (38400) " + std::string(60, 'N'));
+  EXPECT_EQ(h.Row(24).substr(70, 10), "  0N16:20N");
+  EXPECT_EQ(h.Row(25).substr(0, 3), "G (");
+  EXPECT_EQ(h.Row(1).substr(0, 6), "Hello ");
 }
 
 TEST(StatusLineTest, NumberFields) {
