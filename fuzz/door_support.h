@@ -1,0 +1,41 @@
+// Whole door calls on the fakes, for the fuzz targets of the door's readers
+// and its input and display routines.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "door/door.h"
+#include "door/testing/harness.h"
+#include "fuzz/fuzz_support.h"
+
+namespace tangloom::fuzz {
+
+/// The door cursor stays where the door may put it: rows 1 to 23 (the status
+/// lines below are not the door's), columns 1 to 80; the local screen's
+/// cursor stays on the screen.
+inline void CheckCursors(testing::DoorHarness& h, const std::string& bytes) {
+  Check(h.door.CursorRow >= 1 && h.door.CursorRow <= 23, "the door's cursor row left 1-23", bytes);
+  Check(h.door.CursorCol >= 1 && h.door.CursorCol <= 80, "the door's cursor column left 1-80",
+        bytes);
+  const Screen& screen = h.door.screen();
+  Check(screen.cursorRow() >= 1 && screen.cursorRow() <= Screen::kRows &&
+            screen.cursorCol() >= 1 && screen.cursorCol() <= Screen::kCols,
+        "the local cursor left the screen", bytes);
+}
+
+/// Every file of one harness directory copied into another.
+inline void CopyFiles(const testing::DoorHarness& from, const testing::DoorHarness& to) {
+  for (const auto& entry : std::filesystem::directory_iterator(from.dir.path())) {
+    if (!entry.is_regular_file()) continue;
+    const std::string name = entry.path().filename().string();
+    to.dir.Write(name, from.dir.Read(name));
+  }
+}
+
+/// A path that names a file inside the call's directory.
+inline bool StaysInside(const std::string& path) {
+  return path.find_first_of("/\\") == std::string::npos && path != "." && path != "..";
+}
+
+}  // namespace tangloom::fuzz

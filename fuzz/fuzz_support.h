@@ -1,0 +1,54 @@
+// Shared pieces of the fuzz targets: a failing check that stops the run with
+// a message, input splitting, and a scratch game directory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tangloom::fuzz {
+
+/// Prints `what` (and the offending bytes, escaped) and aborts, so libFuzzer
+/// records the input as a crash.
+[[noreturn]] void Fail(std::string_view what, std::string_view bytes = {});
+
+/// Fail unless `condition` holds.
+inline void Check(bool condition, std::string_view what, std::string_view bytes = {}) {
+  if (!condition) Fail(what, bytes);
+}
+
+/// The input as a string.
+inline std::string Bytes(const uint8_t* data, size_t size) {
+  return std::string(reinterpret_cast<const char*>(data), size);
+}
+
+/// Cuts `bytes` into pieces whose lengths (1 to `longest`) are taken from the
+/// bytes themselves, so the same input always splits the same way.
+std::vector<std::string_view> Pieces(std::string_view bytes, size_t longest);
+
+/// Bytes with controls and 8-bit characters as \xNN, for messages.
+std::string Escaped(std::string_view bytes);
+
+/// A scratch directory for a whole fuzzing run, emptied before each input and
+/// removed when the program exits. Nothing in it survives one input.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  /// Removes every file in the directory.
+  void Empty() const;
+  void Write(const std::string& name, std::string_view bytes) const;
+  /// The file's bytes, or "" when missing.
+  std::string Read(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+}  // namespace tangloom::fuzz
