@@ -160,9 +160,9 @@ struct CallInfo {
   // DOOR32.SYS lines as read: every line but the minutes left goes back so.
   std::string door32CommTypeText;  // line 1: 0 local, 1 serial, 2 telnet
   int16_t door32CommType = 0;
-  std::string door32HandleText;  // line 2: the inherited descriptor of the line
-  int32_t door32Handle = -1;     // -1 when line 2 is no descriptor number
-  std::string door32BaudText;    // line 3
+  std::string door32HandleText;   // line 2: the inherited descriptor of the line
+  int32_t door32Handle = -1;      // -1 when line 2 is no descriptor number
+  std::string door32BaudText;     // line 3
   std::string door32BbsSoftware;  // line 4
   std::string door32UserRecordText;
   std::string door32UserNameText;

@@ -83,12 +83,26 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
+namespace {
+
+// Bytes a caller's terminal acts on rather than shows: NUL, BEL, BS, TAB, LF,
+// FF, CR, the DOS end-of-file mark and ESC.
+bool IsLineControl(uint8_t b) {
+  return b == 0 || b == 7 || b == 8 || b == 9 || b == 10 || b == 12 || b == 13 || b == 26 ||
+         b == 27;
+}
+
+}  // namespace
+
 std::string Cp437ToUtf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
   for (char ch : bytes) {
     auto b = static_cast<uint8_t>(ch);
-    if (b < 128) {
+    if (b < 32 && !IsLineControl(b)) {
+      // The PC shows these bytes as glyphs (the bulletin's triangle is 16).
+      AppendUtf8(out, kLow[b]);
+    } else if (b < 128) {
       out += ch;
     } else {
       AppendUtf8(out, kHigh[b - 128]);

@@ -33,11 +33,14 @@ TEST(Cp437, BackFromUnicode) {
   }
 }
 
-TEST(Utf8, OutputEncodesUpperHalfOnly) {
-  EXPECT_EQ(Cp437ToUtf8("A\x1b[1;31m\xC9\xCD\xBB\xB0\xE1\xFF\x01\a\r\n"),
+TEST(Utf8, OutputEncodesGlyphsAndKeepsControls) {
+  EXPECT_EQ(Cp437ToUtf8("A\x1b[1;31m\xC9\xCD\xBB\xB0\xE1\xFF\x01\x10\a\r\n"),
             "A\x1b[1;31m"
             "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97\xE2\x96\x91\xC3\x9F\xC2\xA0"
-            "\x01\a\r\n");
+            "\xE2\x98\xBA\xE2\x96\xBA\a\r\n");
+  // What the door sends as control bytes stays control bytes.
+  const std::string controls("\0\a\b\t\n\f\r\x1a\x1b", 9);
+  EXPECT_EQ(Cp437ToUtf8(controls), controls);
 }
 
 std::string Decode(const std::string& in) {

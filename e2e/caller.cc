@@ -1,0 +1,325 @@
+#include "e2e/caller.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace tangloom::e2e {
+
+namespace {
+
+constexpr unsigned char kIac = 255, kDont = 254, kDo = 253, kWont = 252, kWill = 251, kSb = 250,
+                        kSe = 240;
+constexpr unsigned char kBinary = 0, kEcho = 1, kSuppressGoAhead = 3, kTerminalType = 24,
+                        kWindowSize = 31;
+
+int Millis(double seconds) {
+  return seconds <= 0 ? 0 : static_cast<int>(std::ceil(seconds * 1000));
+}
+
+// A caller writing to a door that has gone must see an error, not a signal.
+void IgnoreSigpipe() {
+  static const bool ignored = [] {
+    signal(SIGPIPE, SIG_IGN);
+    return true;
+  }();
+  (void)ignored;
+}
+
+}  // namespace
+
+double Now() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+Caller::Caller(int fd, bool telnet, bool utf8) : fd_(fd), telnet_(telnet), screen_(utf8) {
+  IgnoreSigpipe();
+}
+
+Caller::~Caller() {
+  if (fd_ >= 0) close(fd_);
+}
+
+void Caller::HangUp() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  closed_ = true;
+}
+
+void Caller::WriteRaw(std::string_view bytes) {
+  while (fd_ >= 0 && !bytes.empty()) {
+    ssize_t n = write(fd_, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+void Caller::Send(std::string_view bytes) {
+  std::string out;
+  for (unsigned char b : bytes) {
+    out += static_cast<char>(b);
+    if (!telnet_) continue;
+    if (b == kIac) out += static_cast<char>(kIac);
+    if (b == '\r') out += '\0';  // a telnet client's ENTER
+  }
+  WriteRaw(out);
+}
+
+void Caller::OpenTelnet() {
+  offered_ = {kTerminalType, kWindowSize};
+  asked_ = {kSuppressGoAhead};
+  const char opening[] = {char(kIac), char(kWill), char(kTerminalType),
+                          char(kIac), char(kWill), char(kWindowSize),
+                          char(kIac), char(kDo),   char(kSuppressGoAhead)};
+  WriteRaw(std::string_view(opening, sizeof opening));
+}
+
+// A telnet client's side (RFC 1143): an answer to its own request is taken
+// without a reply; it agrees to what a door offers for a character-mode
+// session and refuses the rest.
+void Caller::TakeOption(unsigned char verb, unsigned char option) {
+  auto reply = [&](unsigned char answer) {
+    const char bytes[] = {char(kIac), char(answer), char(option)};
+    WriteRaw(std::string_view(bytes, 3));
+  };
+  switch (verb) {
+    case kWill:
+      if (asked_.erase(option) == 0) {
+        bool wanted = option == kEcho || option == kSuppressGoAhead || option == kBinary;
+        reply(wanted ? kDo : kDont);
+      }
+      break;
+    case kWont:
+      asked_.erase(option);
+      break;
+    case kDo:
+      if (offered_.erase(option) == 0) reply(option == kBinary ? kWill : kWont);
+      break;
+    case kDont:
+      offered_.erase(option);
+      break;
+  }
+}
+
+void Caller::TakeTelnet(unsigned char b, std::string& data) {
+  switch (telnetState_) {
+    case 0:
+      if (b == kIac) {
+        telnetState_ = 1;
+        telnetIn_ += static_cast<char>(b);
+      } else {
+        data += static_cast<char>(b);
+      }
+      return;
+    case 1:
+      if (b == kIac) {
+        telnetIn_.pop_back();  // a doubled 255 is data
+        data += static_cast<char>(b);
+        telnetState_ = 0;
+        return;
+      }
+      telnetIn_ += static_cast<char>(b);
+      if (b >= kWill) {
+        telnetVerb_ = b;
+        telnetState_ = 2;
+      } else {
+        telnetState_ = b == kSb ? 3 : 0;
+      }
+      return;
+    case 2:
+      telnetIn_ += static_cast<char>(b);
+      telnetState_ = 0;
+      TakeOption(telnetVerb_, b);
+      return;
+    case 3:
+      telnetIn_ += static_cast<char>(b);
+      if (b == kIac) telnetState_ = 4;
+      return;
+    case 4:
+      telnetIn_ += static_cast<char>(b);
+      telnetState_ = b == kSe ? 0 : 3;
+      return;
+  }
+}
+
+bool Caller::ReadSome(double seconds) {
+  if (fd_ < 0 || closed_) return false;
+  pollfd p{fd_, POLLIN, 0};
+  int r = poll(&p, 1, Millis(seconds));
+  if (r < 0 && errno == EINTR) return true;
+  if (r <= 0) return false;
+  char buf[8192];
+  ssize_t n = read(fd_, buf, sizeof buf);
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+  if (n <= 0) {
+    closed_ = true;  // end of file, or EIO from a pty whose other side is gone
+    return false;
+  }
+  std::string data;
+  if (telnet_) {
+    for (ssize_t i = 0; i < n; ++i) TakeTelnet(static_cast<unsigned char>(buf[i]), data);
+  } else {
+    data.assign(buf, static_cast<size_t>(n));
+  }
+  received_ += data;
+  screen_.Feed(data);
+  return true;
+}
+
+bool Caller::WaitUntil(const std::function<bool(const CallerScreen&)>& holds, double seconds) {
+  const double end = Now() + seconds;
+  while (!holds(screen_)) {
+    const double left = end - Now();
+    if (left <= 0 || closed_) return holds(screen_);
+    ReadSome(left);
+  }
+  return true;
+}
+
+bool Caller::WaitFor(std::string_view text, double seconds) {
+  return WaitUntil([&](const CallerScreen& s) { return s.Shows(text); }, seconds);
+}
+
+bool Caller::WaitForBytes(size_t mark, std::string_view bytes, double seconds) {
+  const double end = Now() + seconds;
+  auto arrived = [&] {
+    return received_.size() > mark && received_.find(bytes, mark) != std::string::npos;
+  };
+  while (!arrived()) {
+    const double left = end - Now();
+    if (left <= 0 || closed_) return arrived();
+    ReadSome(left);
+  }
+  return true;
+}
+
+bool Caller::WaitClosed(double seconds) {
+  const double end = Now() + seconds;
+  while (!closed_) {
+    const double left = end - Now();
+    if (left <= 0) return false;
+    ReadSome(left);
+  }
+  return true;
+}
+
+// ---- Processes ----
+
+Process::Process(pid_t pid) : pid_(pid) {
+  pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (pidfd_ < 0) throw std::runtime_error("pidfd_open failed");
+}
+
+Process::~Process() {
+  End();
+}
+
+void Process::End() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    Wait(5);
+  }
+  if (pidfd_ >= 0) close(pidfd_);
+  pid_ = -1;
+  pidfd_ = -1;
+}
+
+Process::Process(Process&& other) noexcept : pid_(other.pid_), pidfd_(other.pidfd_) {
+  other.pid_ = -1;
+  other.pidfd_ = -1;
+}
+
+Process& Process::operator=(Process&& other) noexcept {
+  if (this != &other) {
+    End();
+    pid_ = std::exchange(other.pid_, -1);
+    pidfd_ = std::exchange(other.pidfd_, -1);
+  }
+  return *this;
+}
+
+int Process::Wait(double seconds) {
+  if (pid_ <= 0) return -1;
+  const double end = Now() + seconds;
+  for (;;) {
+    int status = 0;
+    const pid_t r = waitpid(pid_, &status, WNOHANG);
+    if (r == pid_) {
+      pid_ = -1;
+      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    const double left = end - Now();
+    if (left <= 0) return -1;
+    pollfd p{pidfd_, POLLIN, 0};
+    poll(&p, 1, Millis(left));  // readable once the process has ended
+  }
+}
+
+void Process::Signal(int sig) {
+  if (pid_ > 0) kill(pid_, sig);
+}
+
+Process Spawn(const std::vector<std::string>& argv, const std::string& dir,
+              const SpawnOptions& options) {
+  // Everything the child needs is made here: between fork and exec it only
+  // makes system calls, as other threads of the test may hold locks.
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  const size_t count = options.fds.size();
+  std::vector<int> parked(count, -1);
+  const std::vector<std::pair<int, int>>& fds = options.fds;
+  std::vector<unsigned> kept;  // the mapped numbers above 2, in order
+  for (auto [child, parent] : fds) {
+    if (child > 2) kept.push_back(static_cast<unsigned>(child));
+  }
+  std::sort(kept.begin(), kept.end());
+
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    setsid();
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    // Out of the way of the numbers being mapped to, then into place.
+    for (size_t i = 0; i < count; ++i) parked[i] = fcntl(fds[i].second, F_DUPFD, 200);
+    const int devnull = open("/dev/null", O_RDWR);
+    for (int fd = 0; fd < 3; ++fd) dup2(devnull, fd);
+    for (size_t i = 0; i < count; ++i) dup2(parked[i], fds[i].first);
+    unsigned from = 3;
+    for (unsigned fd : kept) {
+      if (fd > from) close_range(from, fd - 1, 0);
+      from = fd + 1;
+    }
+    close_range(from, ~0U, 0);
+    if (options.controllingTerminal) ioctl(0, TIOCSCTTY, 0);
+    signal(SIGPIPE, SIG_DFL);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  return Process(pid);
+}
+
+std::string BuildDir() {
+  const char* build = std::getenv("TANGLOOM_BUILD_DIR");
+  return build != nullptr ? build : TANGLOOM_DEFAULT_BUILD_DIR;
+}
+
+std::string ProgramPath(const std::string& name) {
+  return BuildDir() + "/bin/" + name;
+}
+
+}  // namespace tangloom::e2e

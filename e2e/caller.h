@@ -1,0 +1,123 @@
+// A caller on the far end of a real door process: the bytes it receives are
+// rendered as a terminal shows them, and it types back.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "e2e/caller_screen.h"
+
+namespace tangloom::e2e {
+
+/// Seconds a step of a call may take before a test gives up on it.
+constexpr double kStepSeconds = 10;
+
+class Caller {
+ public:
+  /// `fd` is the caller's end of the channel (socket, pty master); owned.
+  /// A telnet caller behaves as a telnet client: it answers the door's
+  /// option offers and sends ENTER as CR NUL.
+  Caller(int fd, bool telnet, bool utf8);
+  ~Caller();
+  Caller(const Caller&) = delete;
+  Caller& operator=(const Caller&) = delete;
+
+  /// A telnet client's opening: WILL TERMINAL-TYPE, WILL NAWS with its window
+  /// size, DO SUPPRESS-GO-AHEAD.
+  void OpenTelnet();
+
+  /// The count of bytes received so far, to wait for what comes after it.
+  size_t Mark() const { return received_.size(); }
+  /// Reads until `bytes` arrive after `mark` (telnet commands removed).
+  bool WaitForBytes(size_t mark, std::string_view bytes, double seconds = kStepSeconds);
+  /// Reads until the screen shows `text` (UTF-8) or `seconds` pass.
+  bool WaitFor(std::string_view text, double seconds = kStepSeconds);
+  /// Reads until `holds` is true of the screen.
+  bool WaitUntil(const std::function<bool(const CallerScreen&)>& holds,
+                 double seconds = kStepSeconds);
+  /// Reads until the door closes its end or `seconds` pass.
+  bool WaitClosed(double seconds = kStepSeconds);
+  void Send(std::string_view bytes);
+  /// Closes the caller's end: the caller hangs up.
+  void HangUp();
+
+  CallerScreen& screen() { return screen_; }
+  const CallerScreen& screen() const { return screen_; }
+  /// Every byte received, telnet commands removed.
+  const std::string& received() const { return received_; }
+  /// Telnet commands the door sent (IAC sequences as received).
+  const std::string& telnetReceived() const { return telnetIn_; }
+  bool closed() const { return closed_; }
+
+ private:
+  bool ReadSome(double seconds);
+  void TakeTelnet(unsigned char b, std::string& data);
+  void TakeOption(unsigned char verb, unsigned char option);
+  void WriteRaw(std::string_view bytes);
+
+  int fd_;
+  bool telnet_;
+  CallerScreen screen_;
+  std::string received_;
+  std::string telnetIn_;
+  int telnetState_ = 0;
+  unsigned char telnetVerb_ = 0;
+  // Options this client asked for (DO) or offered (WILL) and not yet answered.
+  std::set<unsigned char> asked_;
+  std::set<unsigned char> offered_;
+  bool closed_ = false;
+};
+
+/// A process of a test. Waiting uses a pidfd, so that the test sleeps until
+/// the process ends; a process still running when this goes is killed.
+class Process {
+ public:
+  Process() = default;
+  explicit Process(pid_t pid);
+  ~Process();
+  Process(Process&& other) noexcept;
+  Process& operator=(Process&& other) noexcept;
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+
+  /// Waits for the end; the exit status (128 + signal when killed by one),
+  /// or -1 after `seconds`.
+  int Wait(double seconds = 20);
+  void Signal(int sig);
+  pid_t pid() const { return pid_; }
+  bool running() const { return pid_ > 0; }
+
+ private:
+  void End();
+  pid_t pid_ = -1;
+  int pidfd_ = -1;
+};
+
+struct SpawnOptions {
+  /// (child fd, parent fd): descriptors the child inherits. Others are
+  /// closed; 0, 1 and 2 go to /dev/null unless mapped.
+  std::vector<std::pair<int, int>> fds;
+  /// The child's standard input, a terminal, becomes its controlling
+  /// terminal in a new session, as a BBS starts a door on a pty.
+  bool controllingTerminal = false;
+};
+
+/// Starts `argv` (argv[0] is the program's path) in `dir`, in a session of
+/// its own.
+Process Spawn(const std::vector<std::string>& argv, const std::string& dir,
+              const SpawnOptions& options);
+
+/// The build tree, and the built programs in its bin/.
+std::string BuildDir();
+std::string ProgramPath(const std::string& name);
+
+/// Monotonic seconds.
+double Now();
+
+}  // namespace tangloom::e2e
