@@ -8,7 +8,8 @@ namespace tangloom::e2e {
 
 namespace {
 
-// Code page 437, bytes 128-255.
+// Code page 437, bytes 128-255: the caller's own table, kept apart from the
+// door's so that a wrong glyph in the door cannot pass unnoticed.
 constexpr std::array<char32_t, 128> kHigh = {
     0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF,
     0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,

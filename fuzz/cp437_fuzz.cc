@@ -13,7 +13,9 @@
 namespace tangloom::fuzz {
 namespace {
 
-bool In(uint8_t b, uint8_t lo, uint8_t hi) { return b >= lo && b <= hi; }
+bool In(uint8_t b, uint8_t lo, uint8_t hi) {
+  return b >= lo && b <= hi;
+}
 
 // One step of a strict decoder after the well-formed byte sequences of
 // Unicode (table 3-7), at `in[i]`: a character, a break (an ill-formed
@@ -122,10 +124,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (std::string_view piece : Pieces(bytes, 5)) split.Decode(piece, pieces);
   Check(pieces == whole, "decoding in pieces differs from decoding whole", bytes);
 
-  // The door's output: valid UTF-8 that decodes to the bytes sent.
+  // The door's output: valid UTF-8 that decodes to the bytes sent (glyph
+  // bytes below 32 excepted).
   const std::string utf8 = Cp437ToUtf8(bytes);
   Check(ValidUtf8(utf8), "output is not valid UTF-8", bytes);
-  Check(Decode(utf8) == bytes, "output does not decode back to its bytes", bytes);
+  Check(Decode(utf8) == TypedBack(bytes), "output does not decode back to its bytes", bytes);
 
   // The input's bytes as characters (3 bytes each, any value up to 2^24).
   for (size_t i = 0; i + 3 <= size; i += 3) {

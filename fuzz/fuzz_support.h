@@ -31,6 +31,20 @@ std::vector<std::string_view> Pieces(std::string_view bytes, size_t longest);
 /// Bytes with controls and 8-bit characters as \xNN, for messages.
 std::string Escaped(std::string_view bytes);
 
+/// What a UTF-8 caller's typing gives back for bytes the door sent: bytes
+/// 1-31 that a PC shows as glyphs arrive as characters that are never turned
+/// back into control bytes; NUL, BEL, BS, TAB, LF, FF, CR, 26 and ESC stay.
+inline std::string TypedBack(std::string_view sent) {
+  std::string back;
+  for (char c : sent) {
+    const auto b = static_cast<uint8_t>(c);
+    const bool control =
+        b == 0 || b == 7 || b == 8 || b == 9 || b == 10 || b == 12 || b == 13 || b == 26 || b == 27;
+    if (b >= 32 || control) back += c;
+  }
+  return back;
+}
+
 /// A scratch directory for a whole fuzzing run, emptied before each input and
 /// removed when the program exits. Nothing in it survives one input.
 class ScratchDir {

@@ -42,8 +42,7 @@ void CheckReplies(const std::string& replies, const std::string& bytes) {
   for (size_t i = 0; i < replies.size(); i += 3) {
     const auto iac = static_cast<uint8_t>(replies[i]);
     const auto verb = static_cast<uint8_t>(replies[i + 1]);
-    Check(iac == T::kIac && verb >= T::kWill && verb <= T::kDont, "a malformed answer",
-          bytes);
+    Check(iac == T::kIac && verb >= T::kWill && verb <= T::kDont, "a malformed answer", bytes);
   }
 }
 
@@ -158,7 +157,9 @@ void FuzzLine(const std::string& bytes, bool utf8) {
       Utf8Decoder decoder;
       decoder.Decode(callerData, shown);
     }
-    Check(shown == LineEnds(bytes), "the door's output did not reach the caller", bytes);
+    const std::string sent = LineEnds(bytes);
+    Check(shown == (utf8 ? TypedBack(sent) : sent), "the door's output did not reach the caller",
+          bytes);
 
     // The caller hangs up.
     shutdown(caller, SHUT_WR);
