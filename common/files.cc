@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 #include "common/failure.h"
@@ -69,16 +70,20 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Write every byte, retrying after interruptions and short writes.
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = write(fd, bytes.data(), bytes.size());
+// Write every byte, retrying after interruptions and short writes; `written`
+// counts the bytes that went out.
+bool WriteAll(int fd, std::string_view bytes, size_t* written = nullptr) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
+      if (written != nullptr) *written = done;
       return false;
     }
-    bytes.remove_prefix(static_cast<size_t>(n));
+    done += static_cast<size_t>(n);
   }
+  if (written != nullptr) *written = done;
   return true;
 }
 
@@ -113,6 +118,29 @@ int OpenTemporary(const std::string& directory, const std::string& base, std::st
   }
   errno = EEXIST;
   return -1;
+}
+
+// A program killed between writing its temporary file and renaming it leaves
+// the file behind; one untouched for this long is no replace in progress.
+constexpr time_t kStaleTemporarySeconds = 600;
+
+// Removes the temporary files of earlier replaces of `base` that never came
+// to their rename.
+void RemoveStaleTemporaries(const std::string& directory, const std::string& base) {
+  DIR* dir = opendir(directory.c_str());
+  if (dir == nullptr) return;
+  const std::string prefix = "." + base + ".tmp";
+  const time_t now = time(nullptr);
+  while (dirent* entry = readdir(dir)) {
+    if (std::string_view(entry->d_name).substr(0, prefix.size()) != prefix) continue;
+    const std::string path = Join(directory, entry->d_name);
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        now - st.st_mtime > kStaleTemporarySeconds) {
+      unlink(path.c_str());
+    }
+  }
+  closedir(dir);
 }
 
 void SyncDirectory(const std::string& directory) {
@@ -197,6 +225,7 @@ void ReplaceFile(std::string_view name, std::string_view bytes) {
   if (hadOld && S_ISDIR(old.st_mode)) ThrowFileError(EISDIR, path);
 
   const std::string directory = ParentDirectory(path);
+  RemoveStaleTemporaries(directory, BaseName(path));
   std::string tempPath;
   int raw = OpenTemporary(directory, BaseName(path), &tempPath);
   if (raw < 0) ThrowFileError(errno, path);
@@ -222,7 +251,21 @@ void AppendToFile(std::string_view name, std::string_view bytes) {
   int raw = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
   if (raw < 0) ThrowFileError(errno, path);
   Descriptor fd(raw);
-  if (!WriteAll(fd.get(), bytes)) ThrowFileError(errno, path);
+  struct stat before;
+  if (fstat(fd.get(), &before) != 0) ThrowFileError(errno, path);
+  size_t written = 0;
+  if (!WriteAll(fd.get(), bytes, &written)) {
+    const int err = errno;
+    // A disk that fills up in the middle of the line leaves part of it: taken
+    // back, so the file keeps whole lines (unless another writer came after).
+    struct stat after;
+    if (written > 0 && fstat(fd.get(), &after) == 0 &&
+        after.st_size == before.st_size + static_cast<off_t>(written) &&
+        ftruncate(fd.get(), before.st_size) != 0) {
+      errno = 0;
+    }
+    ThrowFileError(err, path);
+  }
   if (!fd.Close()) ThrowFileError(errno, path);
 }
 

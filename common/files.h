@@ -24,7 +24,9 @@ std::string ReadWholeFile(std::string_view name);
 
 /// Replaces the file atomically: a temporary file in the same directory,
 /// flushed to disk, renamed over the old one, keeping its permissions.
-/// FileError on failure, the old file then left whole.
+/// FileError on failure, the old file then left whole. Temporary files of the
+/// same file that a killed program left behind are removed once they are ten
+/// minutes old.
 void ReplaceFile(std::string_view name, std::string_view bytes);
 
 /// Appends whole lines with O_APPEND (the file is created when missing).

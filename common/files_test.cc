@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -234,6 +235,48 @@ TEST_F(FilesTest, ReplaceWriteFailureLeavesOldFileWhole) {
   EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(ErrorCode::kDiskFull));
   EXPECT_EQ(ReadWholeFile(P("score.dat")), old);
   EXPECT_EQ(Entries(), std::vector<std::string>{"score.dat"});  // temporary removed
+}
+
+// A program killed before its rename leaves its temporary file; the next
+// replace of that file removes it once it is old, never one in progress.
+TEST_F(FilesTest, ReplaceRemovesStaleTemporaries) {
+  Write(".score.dat.tmp4242.0", "killed an hour ago");
+  Write(".score.dat.tmp4343.7", "being written");
+  Write(".tangloom.sco.tmp4242.1", "another file's");
+  const timespec hourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, P(".score.dat.tmp4242.0").c_str(), hourAgo, 0), 0);
+  ASSERT_EQ(utimensat(AT_FDCWD, P(".tangloom.sco.tmp4242.1").c_str(), hourAgo, 0), 0);
+  ReplaceFile(P("score.dat"), "10\r\n");
+  std::vector<std::string> left = Entries();
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{".score.dat.tmp4343.7", ".tangloom.sco.tmp4242.1",
+                                            "score.dat"}));
+}
+
+// A disk that fills up part-way through a line: the file size limit lets the
+// first bytes through and stops the rest. The part written is taken back.
+TEST_F(FilesTest, AppendCutShortLeavesWholeLines) {
+  const std::string old = "Ann entered the game at 10:00:00 on 01-02-2024\r\n";
+  Write("tangloom.log", old);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlim_t room = old.size() + 10;
+    struct rlimit limit = {room, room};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(100);
+    try {
+      AppendToFile(P("tangloom.log"), "Bob entered the game at 11:00:00 on 01-02-2024\r\n");
+    } catch (const FileError& e) {
+      _exit(static_cast<int>(e.code()));
+    }
+    _exit(101);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(ErrorCode::kDiskFull));
+  EXPECT_EQ(ReadWholeFile(P("tangloom.log")), old);
 }
 
 TEST_F(FilesTest, AppendAndDelete) {

@@ -19,11 +19,10 @@ void Door::Send(std::string_view bytes) {
 void Door::WaitStep(double deadline) {
   pump().Wait(deadline);
   // The caller's bytes are taken into the door's own buffer, so that a line
-  // holding unread input never keeps the pump from blocking.
+  // holding unread input never keeps the pump from blocking. The wait has
+  // buffered what came: an empty line is not read once more.
   if (call.localMode != 1 && line_ != nullptr) {
-    for (int byte = line_->ReadByte(); byte >= 0; byte = line_->ReadByte()) {
-      callerBytes_.push_back(static_cast<uint8_t>(byte));
-    }
+    while (line_->HasInput()) callerBytes_.push_back(static_cast<uint8_t>(line_->ReadByte()));
   }
   while (std::optional<Key> key = console().ReadKey()) {
     if (sysopKeysOn && HandleSysopKey(*key)) continue;

@@ -72,13 +72,19 @@ void Game::MonthlyTest() {
   if (IsNewMonth(date, config.ResetMonth)) MonthlyReset(date, now.month);
 }
 
+// "sysop.cfg" comes last: a reset cut short by a full disk or a kill is not
+// taken for done, and the next call makes it again. A score table already
+// fresh shows that this month's best was copied before the cut.
 void Game::MonthlyReset(const std::string& date, int month) {
   PrintCentred("NEW MONTH! -- Resetting door -- please wait....", 12, 1, 1, 1);
+  const std::string freshTable = FreshScoreTableText(date);
+  if (!FileExists(kScoreFile) || ReadWholeFile(kScoreFile) != freshTable) {
+    WriteMonthLeader(kLastMonthFile, ReadMonthLeader(kLeaderFile));
+    ReplaceFile(kScoreFile, freshTable);
+  }
+  WriteMonthLeader(kLeaderFile, {kStartingScore, "Sysop"});
   ReplaceFile(kConfigFile, ResetConfigText(config, month));
   config.ResetMonth = static_cast<float>(month);
-  WriteMonthLeader(kLastMonthFile, ReadMonthLeader(kLeaderFile));
-  WriteMonthLeader(kLeaderFile, {kStartingScore, "Sysop"});
-  ReplaceFile(kScoreFile, FreshScoreTableText(date));
 }
 
 void Game::LookUpCaller() {

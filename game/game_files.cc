@@ -1,5 +1,9 @@
 #include "game/game_files.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 #include "common/files.h"
 #include "common/numbers.h"
 #include "common/textrec.h"
@@ -37,18 +41,36 @@ void SaveScoreTable(const ScoreTable& table) {
   ReplaceFile(kScoreFile, text);
 }
 
+// The selection sort's own order, found without its n x n comparisons (a
+// month of many thousand players): pass a takes the first slot holding the
+// highest score among slots a to N and exchanges it with slot a. A tree over
+// the slots keeps, for each range, that first slot of its highest score;
+// after an exchange only the two slots' paths are looked at again.
 void SortScoreTable(ScoreTable& table) {
   std::vector<ScoreRecord>& r = table.records;
+  constexpr size_t kNone = SIZE_MAX;  // a slot whose pass is done
+  size_t leaves = 1;
+  while (leaves < r.size()) leaves *= 2;
+  std::vector<size_t> tree(2 * leaves, kNone);
+  auto first = [&](size_t x, size_t y) {
+    if (x == kNone || y == kNone) return x == kNone ? y : x;
+    if (r[x].score != r[y].score) return r[x].score > r[y].score ? x : y;
+    return std::min(x, y);
+  };
+  auto recompute = [&](size_t slot, bool done) {
+    size_t node = leaves + slot;
+    tree[node] = done ? kNone : slot;
+    for (node /= 2; node >= 1; node /= 2) tree[node] = first(tree[2 * node], tree[2 * node + 1]);
+  };
+  for (size_t slot = 0; slot < r.size(); ++slot) tree[leaves + slot] = slot;
+  for (size_t node = leaves - 1; node >= 1; --node) {
+    tree[node] = first(tree[2 * node], tree[2 * node + 1]);
+  }
   for (size_t a = 0; a < r.size(); ++a) {
-    size_t best = a;
-    int32_t high = r[a].score;
-    for (size_t b = a + 1; b < r.size(); ++b) {
-      if (r[b].score > high) {
-        best = b;
-        high = r[b].score;
-      }
-    }
+    const size_t best = tree[1];  // the slots left are a to N
     std::swap(r[a], r[best]);
+    recompute(a, true);
+    if (best != a) recompute(best, false);
   }
 }
 

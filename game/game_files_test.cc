@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "common/failure.h"
 #include "platform/testing/fakes.h"
 
@@ -125,6 +127,32 @@ TEST(ScoreTableTest, SortKeepsTheOrderOfEqualScoresFixed) {
     }
     SortScoreTable(table);
     EXPECT_EQ(Names(table), c.sorted);
+  }
+}
+
+// Big tables full of equal scores come out in the order of the plain
+// selection sort: first slot of the highest score, exchanged into place.
+TEST(ScoreTableTest, SortOfBigTablesKeepsTheSelectionSortsOrder) {
+  std::mt19937 random(1221);
+  for (int spread : {3, 50, 100000}) {
+    std::uniform_int_distribution<int32_t> score(-spread, spread);
+    ScoreTable table;
+    for (int i = 0; i < 3000; ++i) {
+      table.records.push_back({"P" + std::to_string(i), "12-01-2026", score(random)});
+    }
+    std::vector<ScoreRecord> plain = table.records;
+    for (size_t a = 0; a < plain.size(); ++a) {
+      size_t best = a;
+      for (size_t b = a + 1; b < plain.size(); ++b) {
+        if (plain[b].score > plain[best].score) best = b;
+      }
+      std::swap(plain[a], plain[best]);
+    }
+    SortScoreTable(table);
+    ASSERT_EQ(table.records.size(), plain.size());
+    for (size_t i = 0; i < plain.size(); ++i) {
+      ASSERT_EQ(table.records[i].name, plain[i].name) << "slot " << i << ", spread " << spread;
+    }
   }
 }
 

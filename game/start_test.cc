@@ -2,6 +2,9 @@
 // tournament list, and the files of the game that stop the program.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+
 #include "game/testing/fixture.h"
 
 namespace tangloom::game::testing {
@@ -85,6 +88,42 @@ TEST(MonthlyResetTest, ResetsOnTheFirstCallOfANewMonth) {
     EXPECT_EQ(call.File("score.dat"),
               "11\r\n\"Test Caller\",\"" + date + "\",100\r\n" + Nobodies(date));
   }
+}
+
+// A reset that a failure (or a kill) cut short is not taken for done: the next
+// call makes it again, and last month's best survives the second try.
+TEST(MonthlyResetTest, ResetCutShortIsMadeAgainByTheNextCall) {
+  const ClockReading today = At(2027, 1, 5);
+  const std::string date = today.DateText();
+  Installation inst;
+  inst.resetMonth = 12;
+  inst.scoreFile = Crlf("2\n\"Ann\",\"12-20-2026\",730\n\"Nobody\",\"12-01-2026\",0\n");
+  inst.leaderFile = Crlf("730,\"Ann\"\n");
+  inst.listDateFile = "\"" + date + "\"\r\n";
+  Installation reset = inst;
+  reset.resetMonth = 1;
+  {
+    Call cut(today);
+    cut.Install(inst);
+    std::remove("score.dat");
+    std::filesystem::create_directory("score.dat");  // cannot be replaced
+    ASSERT_EQ(cut.Run(), 1);
+    EXPECT_EQ(cut.game.stopText, "Path/File access error");
+    EXPECT_EQ(cut.File("sysop.cfg"), inst.ConfigText());
+    EXPECT_EQ(cut.File("tangloom.sco"), inst.leaderFile);
+  }
+  // Cut after the score table: this month's best had been copied already.
+  Call again(today);
+  again.Install(inst);
+  again.Write("score.dat", Nobodies(date).insert(0, "10\r\n"));
+  again.Write("tangloom.mon", inst.leaderFile);
+  again.Write("tangloom.sco", "100,\"Sysop\"\r\n");
+  QuitAtOnce(again);
+  ASSERT_EQ(again.Run(), 0);
+  EXPECT_EQ(again.File("sysop.cfg"), reset.ConfigText());
+  EXPECT_EQ(again.File("tangloom.mon"), "730,\"Ann\"\r\n");
+  EXPECT_EQ(again.File("score.dat"),
+            "11\r\n\"Test Caller\",\"" + date + "\",100\r\n" + Nobodies(date));
 }
 
 TEST(DailyListCheckTest, FirstCallOfADayBuildsTheTournamentList) {

@@ -39,10 +39,14 @@ struct ChildPlan {
 // In the child, between fork and exec: only async-signal-safe calls.
 [[noreturn]] void StartChild(const ChildPlan& plan, char* const* argv) {
   if (dup2(plan.in, 0) < 0 || dup2(plan.out, 1) < 0 || dup2(plan.err, 2) < 0) _exit(127);
-  // Never the caller's line nor any other descriptor of the door.
-  long maxFd = sysconf(_SC_OPEN_MAX);
-  if (maxFd < 0 || maxFd > 65536) maxFd = 65536;
-  for (int fd = 3; fd < maxFd; ++fd) close(fd);
+  // Never the caller's line nor any other descriptor of the door. One call
+  // where the kernel has it: a descriptor limit of many thousands would cost
+  // as many closes.
+  if (close_range(3, ~0U, 0) != 0) {
+    long maxFd = sysconf(_SC_OPEN_MAX);
+    if (maxFd < 0 || maxFd > 65536) maxFd = 65536;
+    for (int fd = 3; fd < maxFd; ++fd) close(fd);
+  }
   // The door ignores these; the child starts with the defaults.
   for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGHUP, SIGTERM}) signal(sig, SIG_DFL);
   sigset_t none;

@@ -138,6 +138,9 @@ class ChannelLine : public SerialLine {
       ssize_t n = read(inFd_, raw, room);
       if (n > 0) {
         Take(std::string_view(raw, static_cast<size_t>(n)));
+        // Less than asked for: the channel held no more (a key at a time, as
+        // callers type, then costs one read, not two).
+        if (static_cast<size_t>(n) < room) return;
         continue;
       }
       if (n < 0 && errno == EINTR) continue;

@@ -175,8 +175,11 @@ bool EventPump::Poll(int timeoutMs) {
 
 void EventPump::Wait(double deadline) {
   if (std::isnan(deadline)) deadline = clock_.Monotonic();
-  bool ready =
-      Poll(0) || AnySourceHasInput() || (hangup_ && !hangupRunning_ && HangupSignalPending());
+  const bool hangupPending = hangup_ && !hangupRunning_ && HangupSignalPending();
+  // On the real clock the one poll below takes in what waits, or blocks until
+  // something comes: a look before it would cost every key a second poll.
+  const bool ready = clock_.IsVirtual() ? Poll(0) || AnySourceHasInput() || hangupPending
+                                        : AnySourceHasInput() || hangupPending;
   if (!ready) {
     double wake = std::min(deadline, NextTimerDue());
     if (clock_.IsVirtual()) {
@@ -190,10 +193,8 @@ void EventPump::Wait(double deadline) {
       }
     } else {
       int timeout = wake == kNever ? -1 : TimeoutMs(wake - clock_.Monotonic());
-      if (timeout != 0) {
-        if (beforeBlock_) beforeBlock_();
-        Poll(timeout);
-      }
+      if (timeout != 0 && beforeBlock_) beforeBlock_();
+      Poll(timeout);
     }
   }
   CheckHangup();
