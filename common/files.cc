@@ -269,6 +269,24 @@ void AppendToFile(std::string_view name, std::string_view bytes) {
   if (!fd.Close()) ThrowFileError(errno, path);
 }
 
+void WriteInPlace(std::string_view name, std::string_view bytes) {
+  const std::string path = ResolvePath(name);
+  int raw = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (raw < 0) ThrowFileError(errno, path);
+  Descriptor fd(raw);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n =
+        pwrite(fd.get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ThrowFileError(errno, path);
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (!fd.Close()) ThrowFileError(errno, path);
+}
+
 bool DeleteFile(std::string_view name) {
   std::string path = ResolvePath(name);
   if (unlink(path.c_str()) == 0) return true;

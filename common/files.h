@@ -32,6 +32,11 @@ void ReplaceFile(std::string_view name, std::string_view bytes);
 /// Appends whole lines with O_APPEND (the file is created when missing).
 void AppendToFile(std::string_view name, std::string_view bytes);
 
+/// Rewrites the start of a file in place, without truncating it: the bytes
+/// after `bytes` stay as they were (fixed-record files shared with the BBS).
+/// The file is created when missing.
+void WriteInPlace(std::string_view name, std::string_view bytes);
+
 /// Deletes a file; false when it did not exist.
 bool DeleteFile(std::string_view name);
 

@@ -293,6 +293,15 @@ TEST_F(FilesTest, AppendAndDelete) {
   EXPECT_NE(CodeOf([&] { DeleteFile(P("d")); }), ErrorCode::kNone);
 }
 
+TEST_F(FilesTest, WriteInPlaceKeepsTheBytesAfterTheRecord) {
+  ReplaceFile(P("PCBOARD.SYS"), std::string("-1 0 0 0XtailBytes", 18));
+  WriteInPlace(P("pcboard.sys"), " 0-1");
+  EXPECT_EQ(ReadWholeFile(P("PCBOARD.SYS")), " 0-1 0 0XtailBytes");
+  WriteInPlace(P("USERS.SYS"), "new");
+  EXPECT_EQ(ReadWholeFile(P("USERS.SYS")), "new");
+  EXPECT_EQ(CodeOf([&] { WriteInPlace(P("nodir/USERS.SYS"), "x"); }), ErrorCode::kPathNotFound);
+}
+
 TEST_F(FilesTest, NodeLockCreatesLockFile) {
   { NodeLock lock(dir_); }
   EXPECT_TRUE(FileExists(P("tangloom.lck")));

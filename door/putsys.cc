@@ -1,9 +1,5 @@
 #include "door/putsys.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <initializer_list>
 #include <string>
 #include <type_traits>
@@ -85,25 +81,6 @@ std::string PcboardRecordBack(const CallInfo& call) {
 }
 
 }  // namespace
-
-void WriteInPlace(std::string_view path, std::string_view bytes) {
-  const std::string resolved = ResolvePath(path);
-  const int fd = open(resolved.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) ThrowFileError(errno, resolved);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n =
-        pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      close(fd);
-      ThrowFileError(err, resolved);
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (close(fd) != 0 && errno != EINTR) ThrowFileError(errno, resolved);
-}
 
 void WriteDoorSys(Door& door) {
   const CallInfo& c = door.call;

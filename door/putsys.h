@@ -23,8 +23,4 @@ void WritePcboardSys(Door& door);
 /// The PCBOARD.SYS beside the USERS.SYS, then USERS.SYS itself.
 void WriteUsersSys(Door& door);
 
-/// Writes `bytes` over the start of the file, without truncating it (a missing
-/// file is created). FileError on failure.
-void WriteInPlace(std::string_view path, std::string_view bytes);
-
 }  // namespace tangloom
