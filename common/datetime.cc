@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 
 namespace tangloom {
 
@@ -83,6 +84,23 @@ ClockReading AddSeconds(const ClockReading& r, double seconds) {
   next.fraction = rest - whole;
   if (!(next.fraction >= 0 && next.fraction < 1)) next.fraction = 0;
   return next;
+}
+
+ClockReading ReadSystemClock() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  tm local{};
+  localtime_r(&ts.tv_sec, &local);
+  ClockReading r;
+  r.year = local.tm_year + 1900;
+  r.month = local.tm_mon + 1;
+  r.day = local.tm_mday;
+  r.hour = local.tm_hour;
+  r.minute = local.tm_min;
+  // A leap second reads as the last second of its minute.
+  r.second = local.tm_sec > 59 ? 59 : local.tm_sec;
+  r.fraction = static_cast<double>(ts.tv_nsec) / 1e9;
+  return r;
 }
 
 }  // namespace tangloom

@@ -8,6 +8,12 @@ namespace tangloom {
 /// A clock reading in local time. Date and time come from one reading, so they
 /// agree at midnight.
 struct ClockReading {
+  /// The reading at a given date and time.
+  static ClockReading At(int year, int month, int day, int hour, int minute, int second,
+                         double fraction = 0) {
+    return {year, month, day, hour, minute, second, fraction};
+  }
+
   int year = 1990;
   int month = 1;  // 1-12
   int day = 1;    // 1-31
@@ -29,6 +35,10 @@ struct ClockReading {
   /// Minute of the day, 0-1439.
   int MinuteOfDay() const { return hour * 60 + minute; }
 };
+
+/// The system clock now, in local time, the fraction of the second from the
+/// same reading.
+ClockReading ReadSystemClock();
 
 /// The reading `seconds` later (may cross midnight and month ends).
 ClockReading AddSeconds(const ClockReading& r, double seconds);

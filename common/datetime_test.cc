@@ -9,15 +9,7 @@ namespace tangloom {
 namespace {
 
 ClockReading At(int y, int mo, int d, int h, int mi, int s, double f = 0) {
-  ClockReading r;
-  r.year = y;
-  r.month = mo;
-  r.day = d;
-  r.hour = h;
-  r.minute = mi;
-  r.second = s;
-  r.fraction = f;
-  return r;
+  return ClockReading::At(y, mo, d, h, mi, s, f);
 }
 
 TEST(ClockReading, Texts) {

@@ -91,12 +91,7 @@ TEST(SupervisionShellPty, F5RunsTheShellOnTheConsoleTerminal) {
   ASSERT_EQ(chmod((dir.path() + "/shell.sh").c_str(), 0755), 0);
   ShellVariable shell(dir.path() + "/shell.sh");
 
-  ClockReading start;
-  start.year = 2026;
-  start.month = 12;
-  start.day = 21;
-  start.hour = 16;
-  start.minute = 20;
+  const ClockReading start = ClockReading::At(2026, 12, 21, 16, 20, 0);
   VirtualClock clock(start);
   PtyConsole console(clock, pty.slave);
   EventPump pump(clock);

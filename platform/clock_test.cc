@@ -30,13 +30,7 @@ TEST(SystemClock, ReadsLocalTime) {
 }
 
 TEST(VirtualClock, MovesOnlyForwardWhenTold) {
-  ClockReading start;
-  start.year = 2024;
-  start.month = 2;
-  start.day = 28;
-  start.hour = 23;
-  start.minute = 59;
-  start.second = 30;
+  const ClockReading start = ClockReading::At(2024, 2, 28, 23, 59, 30);
   VirtualClock clock(start);
   EXPECT_TRUE(clock.IsVirtual());
   EXPECT_EQ(clock.Monotonic(), 0);

@@ -19,14 +19,7 @@ using testing::FakeConsole;
 using testing::Trigger;
 
 ClockReading Start() {
-  ClockReading r;
-  r.year = 2026;
-  r.month = 12;
-  r.day = 31;
-  r.hour = 23;
-  r.minute = 59;
-  r.second = 50;
-  return r;
+  return ClockReading::At(2026, 12, 31, 23, 59, 50);
 }
 
 class VirtualPump : public ::testing::Test {

@@ -11,15 +11,7 @@
 namespace tangloom::util {
 
 ClockReading TestDay() {
-  ClockReading day;
-  day.year = 2024;
-  day.month = 12;
-  day.day = 21;
-  day.hour = 10;
-  day.minute = 11;
-  day.second = 12;
-  day.fraction = 0.25;
-  return day;
+  return ClockReading::At(2024, 12, 21, 10, 11, 12, 0.25);
 }
 
 ClockSource SteppingClock(ClockReading start, double stepSeconds) {

@@ -5,14 +5,7 @@
 namespace tangloom::testing {
 
 ClockReading DefaultStart() {
-  ClockReading start;
-  start.year = 2026;
-  start.month = 12;
-  start.day = 21;
-  start.hour = 16;
-  start.minute = 20;
-  start.second = 5;
-  return start;
+  return ClockReading::At(2026, 12, 21, 16, 20, 5);
 }
 
 DoorHarness::DoorHarness(const ClockReading& start)

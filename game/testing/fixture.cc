@@ -13,14 +13,7 @@ std::string Whole(float value) {
 }  // namespace
 
 ClockReading At(int year, int month, int day, int hour, int minute, int second) {
-  ClockReading reading;
-  reading.year = year;
-  reading.month = month;
-  reading.day = day;
-  reading.hour = hour;
-  reading.minute = minute;
-  reading.second = second;
-  return reading;
+  return ClockReading::At(year, month, day, hour, minute, second);
 }
 
 std::string Installation::ConfigText() const {
