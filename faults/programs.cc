@@ -187,9 +187,16 @@ Process::~Process() {
 void Process::Start(std::string_view input) {
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
-  env.insert(env.end(), env_.begin(), env_.end());
+  // The inherited environment, where the program's own settings win: a name
+  // given twice would leave the first one in force.
+  std::vector<std::string> env = env_;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view entry(*e);
+    const std::string_view name = entry.substr(0, entry.find('=') + 1);
+    bool overridden = false;
+    for (const std::string& own : env_) overridden = overridden || own.rfind(name, 0) == 0;
+    if (!overridden) env.emplace_back(entry);
+  }
   std::vector<char*> envp, argv;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
