@@ -36,7 +36,8 @@ TEST(PlayScript, RunsALocalCallInThisTerminal) {
   Caller sysop(master, false, true);
 
   ASSERT_TRUE(sysop.WaitFor("to Continue")) << sysop.screen().Text();
-  EXPECT_TRUE(sysop.screen().Shows("(LOCAL) Sample Caller"));
+  // The status line may arrive in the next piece of the same painting.
+  EXPECT_TRUE(sysop.WaitFor("(LOCAL) Sample Caller"));
   sysop.Send("\r");
   ASSERT_TRUE(sysop.WaitFor("Last months high scorer was Sysop with  0!!!"))
       << sysop.screen().Text();
@@ -46,7 +47,7 @@ TEST(PlayScript, RunsALocalCallInThisTerminal) {
   ASSERT_TRUE(sysop.WaitFor("Score ...........:  100"));
   sysop.Send("Q");
   ASSERT_TRUE(sysop.WaitFor("Would you like to see the TOP TEN LIST?")) << sysop.screen().Text();
-  EXPECT_TRUE(sysop.screen().Shows("Sample Caller, you finish with the following score:  100"));
+  EXPECT_TRUE(sysop.WaitFor("Sample Caller, you finish with the following score:  100"));
   sysop.Send("n");
   ASSERT_TRUE(sysop.WaitFor("to Continue")) << sysop.screen().Text();
   sysop.Send("\r");
