@@ -3,6 +3,7 @@
 #include "common/failure.h"
 #include "common/files.h"
 #include "common/numbers.h"
+#include "common/text.h"
 #include "door/door.h"
 #include "door/errors.h"
 #include "door/records.h"
@@ -203,31 +204,6 @@ void ReadUserRecord(Door& door, bool all) {
 }
 
 }  // namespace
-
-// ---- Text helpers ----
-
-std::string Trimmed(std::string_view text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  const size_t last = text.find_last_not_of(' ');
-  return std::string(text.substr(first, last - first + 1));
-}
-
-std::string UpperCased(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
-}
-
-std::string LastChars(std::string_view text, size_t n) {
-  return std::string(n >= text.size() ? text : text.substr(text.size() - n));
-}
-
-std::string WithoutLast(std::string_view text, size_t n) {
-  return std::string(n >= text.size() ? std::string_view() : text.substr(0, text.size() - n));
-}
 
 // ---- Lines ----
 

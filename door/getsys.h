@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/text.h"
+
 namespace tangloom {
 
 class Door;
@@ -59,13 +61,5 @@ void ReadUserinfoDat(Door& door);
 void ReadDoor32Sys(Door& door);
 void ReadPcboardSys(Door& door);
 void ReadUsersSys(Door& door);
-
-// Small text helpers the readers and writers share.
-std::string Trimmed(std::string_view text);
-std::string UpperCased(std::string_view text);
-/// The last `n` characters (all of them when shorter).
-std::string LastChars(std::string_view text, size_t n);
-/// `text` without its last `n` characters (empty when shorter).
-std::string WithoutLast(std::string_view text, size_t n);
 
 }  // namespace tangloom

@@ -82,7 +82,7 @@ class Game {
   void Reseed();
   /// A whole number from 1 to n: the integer part of r * n, plus 1.
   int DrawNumber(float n);
-  bool TournamentPlay() const { return UpperCase(config.TournamentFlag) == "Y"; }
+  bool TournamentPlay() const { return UpperCased(config.TournamentFlag) == "Y"; }
   std::string TodayText() const { return door_.clock().Now().DateText(); }
 
   Door& door_;

@@ -152,12 +152,5 @@ bool IsNewMonth(std::string_view date, float resetMonth) {
   return ParseFieldNumber(month) != resetMonth;
 }
 
-std::string UpperCase(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
-}
 
 }  // namespace tangloom::game

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/game_config.h"
+#include "common/text.h"
 
 namespace tangloom::game {
 
@@ -66,8 +67,5 @@ bool IsLaterDate(std::string_view today, std::string_view stored);
 /// The monthly test: a new month has begun when `resetMonth` is 12 and the
 /// date's month is January, or when the date's month is above `resetMonth`.
 bool IsNewMonth(std::string_view date, float resetMonth);
-
-/// ASCII letters a-z to upper case; every other byte unchanged.
-std::string UpperCase(std::string_view text);
 
 }  // namespace tangloom::game

@@ -33,7 +33,7 @@ void Game::GameMenu() {
     Print(NumberText(GameScore), 15, 0, 0, 0, 9, 53);
 
     door_.InputLine(1, 180, 0, 0);
-    const std::string key = UpperCase(door_.InputText);
+    const std::string key = UpperCased(door_.InputText);
     fullDraw = true;
     if (key == "N") {
       DrawPuzzle();
@@ -68,7 +68,7 @@ void Game::PlayPuzzle() {
   const std::string& answer = door_.InputText;
   if (puzzleTimeUp_) {
     OutOfTime();
-  } else if (UpperCase(answer) == CurrentWord) {
+  } else if (UpperCased(answer) == CurrentWord) {
     GameScore += static_cast<float>(5 * ShuffledWord.size());
     GameScore += WordBonus;
     WordBonus = 0;

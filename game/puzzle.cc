@@ -54,7 +54,7 @@ void Game::DrawPuzzle() {
 }
 
 void Game::EvaluateBonus() {
-  const std::string category = UpperCase(CurrentCategory);
+  const std::string category = UpperCased(CurrentCategory);
   bool matched = false;
   for (const std::string& entry : BonusCategories) {
     if (category == entry) {
