@@ -26,7 +26,7 @@ void Game::EndOfGame() {
   door_.RunUtility("bull");
   PrintCentred("Would you like to see the TOP TEN LIST?", 2, 0, 0, 21);
   door_.InputLine(1, 60, 0, 0);
-  if (UpperCased(door_.InputText) == "Y") door_.ShowFile("highbull.dat", 0);
+  if (UpperCased(door_.InputText) == "Y") door_.ShowFile(kHighBulletinFile, 0);
   // A caller who let the question time out has gone away: no prompt.
   if (door_.InputText == "-1") door_.DoorExit("Y");
   door_.PressEnter();

@@ -82,7 +82,7 @@ void Game::MonthlyReset(const std::string& date, int month) {
     WriteMonthLeader(kLastMonthFile, ReadMonthLeader(kLeaderFile));
     ReplaceFile(kScoreFile, freshTable);
   }
-  WriteMonthLeader(kLeaderFile, {kStartingScore, "Sysop"});
+  WriteMonthLeader(kLeaderFile, FreshMonthLeader(kStartingScore));
   ReplaceFile(kConfigFile, ResetConfigText(config, month));
   config.ResetMonth = static_cast<float>(month);
 }
@@ -116,9 +116,9 @@ void Game::DailyListCheck() {
   {
     NodeLock lock;
     const std::string today = TodayText();
-    const std::string listDate = ReadRecords(kListDateFile).ReadText();
+    const std::string listDate = ReadListDate(kListDateFile);
     firstOfDay = IsLaterDate(today, listDate);
-    if (firstOfDay) ReplaceFile(kListDateFile, WriteRecord({Field::Text(today)}));
+    if (firstOfDay) ReplaceFile(kListDateFile, ListDateText(today));
   }
   if (!firstOfDay) return;
   PrintCentred("Ahhh, the first player of the day!", 15, 0, 0, 1);

@@ -13,32 +13,15 @@ namespace tangloom::game {
 namespace {
 
 constexpr int kBonusCategoryCount = 20;
-constexpr int kPlaceholderRecords = 10;
 
 }  // namespace
 
 ScoreTable LoadScoreTable() {
-  RecordReader in = ReadRecords(kScoreFile);
-  const double declared = in.ReadNumber();
-  ScoreTable table;
-  // Every record the count declares is read, however many there are.
-  for (double i = 1; i <= declared; ++i) {
-    ScoreRecord record;
-    record.name = in.ReadText();
-    record.date = in.ReadText();
-    record.score = RoundToInt32(in.ReadNumber());
-    table.records.push_back(std::move(record));
-  }
-  return table;
+  return ReadScoreTable(kScoreFile);
 }
 
 void SaveScoreTable(const ScoreTable& table) {
-  std::string text = WriteRecord({Field::Single(static_cast<float>(table.records.size()))});
-  for (const ScoreRecord& record : table.records) {
-    text += WriteRecord(
-        {Field::Text(record.name), Field::Text(record.date), Field::Integer(record.score)});
-  }
-  ReplaceFile(kScoreFile, text);
+  ReplaceFile(kScoreFile, ScoreTableText(table));
 }
 
 // The selection sort's own order, found without its n x n comparisons (a
@@ -90,26 +73,6 @@ bool PlayedOn(const ScoreTable& table, std::string_view userName, std::string_vi
   return false;
 }
 
-std::string FreshScoreTableText(std::string_view date) {
-  std::string text = WriteRecord({Field::Integer(kPlaceholderRecords)});
-  for (int i = 0; i < kPlaceholderRecords; ++i) {
-    text += WriteRecord({Field::Text("Nobody"), Field::Text(date), Field::Integer(0)});
-  }
-  return text;
-}
-
-MonthLeader ReadMonthLeader(const char* file) {
-  RecordReader in = ReadRecords(file);
-  MonthLeader leader;
-  leader.score = ToSingle(in.ReadNumber());
-  leader.name = in.ReadText();
-  return leader;
-}
-
-void WriteMonthLeader(const char* file, const MonthLeader& leader) {
-  ReplaceFile(file, WriteRecord({Field::Single(leader.score), Field::Text(leader.name)}));
-}
-
 std::vector<std::string> ReadBonusCategories() {
   RecordReader in = ReadRecords(kCategoryFile);
   std::vector<std::string> categories;
@@ -151,6 +114,5 @@ bool IsNewMonth(std::string_view date, float resetMonth) {
   if (resetMonth == 12 && month == "01") return true;
   return ParseFieldNumber(month) != resetMonth;
 }
-
 
 }  // namespace tangloom::game

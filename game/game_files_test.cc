@@ -170,12 +170,6 @@ TEST(ScoreTableTest, FindsTheFirstRecordOfANameInStoredForm) {
   EXPECT_FALSE(PlayedOn(table, "ann", "12-21-2026"));
 }
 
-TEST(ScoreTableTest, FreshTableHasTenNobodiesAtZero) {
-  std::string expected = "10\r\n";
-  for (int i = 0; i < 10; ++i) expected += "\"Nobody\",\"01-05-2027\",0\r\n";
-  EXPECT_EQ(FreshScoreTableText("01-05-2027"), expected);
-}
-
 TEST(MonthLeaderTest, ReadsAndWritesScoreThenName) {
   TempDir dir;
   WriteMonthLeader(kLeaderFile, {249.5f, "Ann"});

@@ -30,10 +30,10 @@ void Game::DrawPuzzle() {
       records = TournamentIndex;
     } else {
       if (config.ListCount == 1) {
-        list = "word1.txt";
+        list = kSingleWordListFile;
       } else {
         if (config.ListCount > kMostLists) config.ListCount = kMostLists;
-        list = "WORD" + std::to_string(DrawNumber(config.ListCount)) + ".TXT";
+        list = WordListFile(DrawNumber(config.ListCount));
       }
     }
     RecordReader in = ReadRecords(list);

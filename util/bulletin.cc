@@ -4,9 +4,9 @@
 #include <string_view>
 
 #include "common/files.h"
+#include "common/game_config.h"
 #include "common/numbers.h"
 #include "common/textrec.h"
-#include "common/game_config.h"
 
 namespace tangloom::util {
 
@@ -68,20 +68,8 @@ TopTen ReadTopTen(const std::string& path) {
   RecordReader in = ReadRecords(path);
   in.ReadNumber();  // the count; the ten best come first
   TopTen top;
-  for (ScoreRecord& record : top) {
-    record.name = in.ReadText();
-    record.date = in.ReadText();
-    record.score = RoundToInt32(in.ReadNumber());
-  }
+  for (ScoreRecord& record : top) record = ReadScoreRecord(in);
   return top;
-}
-
-MonthLeader ReadLeader(const std::string& path) {
-  RecordReader in = ReadRecords(path);
-  MonthLeader leader;
-  leader.score = ToSingle(in.ReadNumber());
-  leader.name = in.ReadText();
-  return leader;
 }
 
 }  // namespace
@@ -126,13 +114,13 @@ std::string PlainBulletin(const TopTen& top) {
 }
 
 void RunBull(const GameDir& dir) {
-  const TopTen top = ReadTopTen(dir.Path("score.dat"));
-  const GameConfig config = ReadGameConfig(dir.Path("sysop.cfg"));
-  const MonthLeader lastMonth = ReadLeader(dir.Path("tangloom.mon"));
+  const TopTen top = ReadTopTen(dir.Path(kScoreFile));
+  const GameConfig config = ReadGameConfig(dir.Path(kConfigFile));
+  const MonthLeader lastMonth = ReadMonthLeader(dir.Path(kLastMonthFile));
 
   const std::string colour = ColourBulletin(top, lastMonth);
   ReplaceFile(dir.Path(config.ColourBulletinFile), colour);
-  ReplaceFile(dir.Path("highbull.dat"), colour);
+  ReplaceFile(dir.Path(kHighBulletinFile), colour);
   ReplaceFile(dir.Path(config.PlainBulletinFile), PlainBulletin(top));
 }
 

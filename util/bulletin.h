@@ -2,25 +2,12 @@
 #pragma once
 
 #include <array>
-#include <cstdint>
 #include <string>
 
+#include "common/game_files.h"
 #include "util/game_dir.h"
 
 namespace tangloom::util {
-
-/// One player of the month in "score.dat".
-struct ScoreRecord {
-  std::string name;
-  std::string date;
-  int32_t score = 0;
-};
-
-/// A leader record of "tangloom.sco" or "tangloom.mon".
-struct MonthLeader {
-  float score = 0;
-  std::string name;
-};
 
 /// The first ten records of the table, the ten best.
 using TopTen = std::array<ScoreRecord, 10>;

@@ -6,10 +6,11 @@
 
 #include "common/failure.h"
 #include "common/files.h"
+#include "common/game_config.h"
+#include "common/game_files.h"
 #include "common/numbers.h"
 #include "common/random.h"
 #include "common/textrec.h"
-#include "common/game_config.h"
 
 namespace tangloom::util {
 
@@ -55,13 +56,13 @@ void ShowProgress(Console& console, int64_t puzzle, float puzzlesPerGame) {
 }  // namespace
 
 void RunTourny(const GameDir& dir, const ClockSource& clock, Console& console) {
-  const std::string listPath = dir.Path("tourny.txt");
+  const std::string listPath = dir.Path(kTournamentFile);
   // The old list is dropped only when the new one takes its place.
-  if (!FileExists(listPath)) console.Complain("Could Not Find tourny.txt");
+  if (!FileExists(listPath)) console.Complain(std::string("Could Not Find ") + kTournamentFile);
 
   std::string drawn;
   try {
-    const GameConfig config = ReadGameConfig(dir.Path("sysop.cfg"));
+    const GameConfig config = ReadGameConfig(dir.Path(kConfigFile));
     console.ClearScreen();
     console.Type(dir.Path("scr007.dat"), "scr007.dat");
 
@@ -71,9 +72,9 @@ void RunTourny(const GameDir& dir, const ClockSource& clock, Console& console) {
     Random random;
     for (int64_t puzzle = 1; puzzle <= config.PuzzlesPerGame; ++puzzle) {
       ShowProgress(console, puzzle, config.PuzzlesPerGame);
-      std::string listName = "word1.txt";
+      std::string listName = kSingleWordListFile;
       if (!singleList) {
-        listName = "WORD" + PlainNumber(random.Draw(RoundToInt32(listCount))) + ".TXT";
+        listName = WordListFile(random.Draw(RoundToInt32(listCount)));
       }
       drawn += DrawRecord(dir, listName, random, clock, config.WordsPerList);
     }

@@ -1,11 +1,11 @@
 #include "util/utility.h"
 
-#include <algorithm>
-
 #include "common/failure.h"
+#include "common/game_config.h"
+#include "common/game_files.h"
+#include "common/text.h"
 #include "util/bulletin.h"
 #include "util/console.h"
-#include "common/game_config.h"
 #include "util/reset.h"
 #include "util/tourny.h"
 
@@ -25,18 +25,14 @@ std::string ModeWord(const std::vector<std::string>& args) {
     if (i > 0) tail += ' ';
     tail += args[i];
   }
-  std::string word = tail.substr(std::min(tail.find_first_not_of(' '), tail.size()));
-  for (char& c : word) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return word;
+  return UpperCased(LeftTrimmed(tail));
 }
 
 int RunUtility(const std::vector<std::string>& args, const UtilitySetup& setup) {
   Console console(*setup.out, *setup.err, setup.outIsTerminal);
   try {
     // Read before anything else, whatever the mode word says.
-    ReadGameConfig(setup.dir.Path("sysop.cfg"));
+    ReadGameConfig(setup.dir.Path(kConfigFile));
     const std::string mode = ModeWord(args);
     if (mode == "RESET") {
       RunReset(setup.dir, setup.clock, console);

@@ -1,0 +1,84 @@
+// The data files the game and the utility share: their names, and each
+// record as both programs read and write it, so that the two agree byte for
+// byte. The settings of "sysop.cfg" are in game_config.h.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tangloom {
+
+class RecordReader;
+
+// The names both programs open (the resolver finds them whatever their case).
+inline constexpr const char* kConfigFile = "sysop.cfg";
+inline constexpr const char* kScoreFile = "score.dat";
+inline constexpr const char* kLeaderFile = "tangloom.sco";
+inline constexpr const char* kLastMonthFile = "tangloom.mon";
+inline constexpr const char* kCategoryFile = "tangloom.cat";
+inline constexpr const char* kListDateFile = "tdate.dat";
+inline constexpr const char* kLogFile = "tangloom.log";
+inline constexpr const char* kTournamentFile = "tourny.txt";
+/// The colour bulletin the game shows after a game.
+inline constexpr const char* kHighBulletinFile = "highbull.dat";
+/// The word list when the settings name only one.
+inline constexpr const char* kSingleWordListFile = "word1.txt";
+/// The word list of that number when there are several: "WORDn.TXT".
+std::string WordListFile(int64_t number);
+
+/// One player of the month in "score.dat". The name is kept in its stored form.
+struct ScoreRecord {
+  std::string name;
+  std::string date;
+  int32_t score = 0;
+};
+
+/// The month's players in file order. It grows as players enrol: no caller is
+/// turned away for want of room.
+struct ScoreTable {
+  std::vector<ScoreRecord> records;
+};
+
+/// Three fields: the name, the date, the score (rounded to a whole number, so
+/// a quoted "0" reads as 0).
+ScoreRecord ReadScoreRecord(RecordReader& in);
+/// The Write record of the name, the date and the score as an integer.
+std::string ScoreRecordText(const ScoreRecord& record);
+
+/// "score.dat": the count, then every record it declares, however many.
+ScoreTable ReadScoreTable(std::string_view path);
+/// The count (as a single-precision number), then the records.
+std::string ScoreTableText(const ScoreTable& table);
+
+/// "score.dat" after the game's monthly reset: the count 10, then ten
+/// "Nobody" records of `date` with the score 0.
+std::string FreshScoreTableText(std::string_view date);
+/// The same after the utility's RESET, whose score fields are the quoted text
+/// "0" (read as 0).
+std::string UtilityFreshScoreTableText(std::string_view date);
+
+/// A month's best in "tangloom.sco" (this month) or "tangloom.mon" (last
+/// month): the score and who reached it.
+struct MonthLeader {
+  float score = 0;
+  std::string name;
+};
+
+/// The leader right after a reset: Sysop with `score` (the game's starting
+/// score after its monthly reset, 0 after RESET).
+MonthLeader FreshMonthLeader(float score);
+MonthLeader ReadMonthLeader(std::string_view path);
+/// The Write record of the score (single precision) and the name.
+std::string MonthLeaderText(const MonthLeader& leader);
+void WriteMonthLeader(std::string_view path, const MonthLeader& leader);
+
+/// "tdate.dat" before any list is drawn: older than every real date, so the
+/// next call draws one.
+inline constexpr const char* kNoListDate = "01-01-90";
+/// The day of the last tournament list, "MM-DD-YYYY".
+std::string ReadListDate(std::string_view path);
+std::string ListDateText(std::string_view date);
+
+}  // namespace tangloom
