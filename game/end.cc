@@ -8,8 +8,8 @@
 namespace tangloom::game {
 
 void Game::EndOfGame() {
-  door_.DisarmPuzzleTimer();
-  door_.ClearScreen();
+  door_.supervisor().DisarmPuzzleTimer();
+  door_.printer().ClearScreen();
   door_.ShowFile("scr003.dat", 0);
   const std::string& name = door_.call.userName;
   {
@@ -25,20 +25,20 @@ void Game::EndOfGame() {
   PrintCentred("Generating Mono and Color High Score Bulletins......", 12, 0, 0, 20);
   door_.RunUtility("bull");
   PrintCentred("Would you like to see the TOP TEN LIST?", 2, 0, 0, 21);
-  door_.InputLine(1, 60, 0, 0);
-  if (UpperCased(door_.InputText) == "Y") door_.ShowFile("highbull.dat", 0);
+  door_.input().InputLine(1, 60, 0, 0);
+  if (UpperCased(door_.input().InputText()) == "Y") door_.ShowFile("highbull.dat", 0);
   // A caller who let the question time out has gone away: no prompt.
-  if (door_.InputText == "-1") door_.DoorExit("Y");
-  door_.PressEnter();
-  door_.ClearScreen();
+  if (door_.input().InputText() == "-1") door_.DoorExit("Y");
+  door_.input().PressEnter();
+  door_.printer().ClearScreen();
   door_.DoorExit("Y");
 }
 
 void Game::AlreadyPlayedScreen() {
-  door_.ClearScreen();
+  door_.printer().ClearScreen();
   door_.ShowFile("scr006.dat", 0);
-  door_.PressEnter();
-  door_.ClearScreen();
+  door_.input().PressEnter();
+  door_.printer().ClearScreen();
   door_.DoorExit("Y");
 }
 

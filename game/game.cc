@@ -21,33 +21,33 @@ constexpr float kDefaultPuzzles = 10;
 }  // namespace
 
 void Game::Print(const std::string& text, int fg, int bg, int blink, int beep, int row, int col) {
-  door_.DoorPrint(text, fg, bg, blink, beep, row, col, 0, 0, 0);
+  door_.printer().DoorPrint(text, fg, bg, blink, beep, row, col, 0, 0, 0);
 }
 
 void Game::PrintCentred(const std::string& text, int fg, int blink, int beep, int row) {
-  door_.DoorPrint(text, fg, 0, blink, beep, row, 1, 0, 1, 0);
+  door_.printer().DoorPrint(text, fg, 0, blink, beep, row, 1, 0, 1, 0);
 }
 
 void Game::GameMain(const DoorOptions& options) {
   try {
     door_.call.doorName = "Tangloom!";
     door_.call.doorVersion = " v3.0";
-    door_.IdleLimitSeconds = 240;
+    door_.input().SetIdleLimitSeconds(240);
     door_.DoorStart(options);
     // The game always sends colour and cursor positions.
     door_.call.colourOn = -1;
     door_.call.ansiOn = -1;
     config = ReadGameConfig(kConfigFile);
     Reseed();
-    door_.ClearScreen();
+    door_.printer().ClearScreen();
     MonthlyTest();
     LookUpCaller();
     lastMonthLeader = ReadMonthLeader(kLastMonthFile);
     BonusCategories = ReadBonusCategories();
     if (config.TournamentFlag != "N") DailyListCheck();
-    door_.ClearScreen();
+    door_.printer().ClearScreen();
     door_.ShowFile("scr001.dat", 0);
-    door_.PressEnter();
+    door_.input().PressEnter();
     monthLeader = ReadMonthLeader(kLeaderFile);
     const ClockReading now = door_.clock().Now();
     AppendToFile(kLogFile, WriteLine(door_.call.userName + " entered the game at " +
@@ -58,7 +58,7 @@ void Game::GameMain(const DoorOptions& options) {
   } catch (const FileError& failure) {
     // The game's own files: the program stops, nothing is written back.
     stopText = FailureText(failure.code());
-    door_.LocalLine(stopText, 12, 0);
+    door_.printer().LocalLine(stopText, 12, 0);
     throw ProgramEnd{1};
   }
 }
@@ -127,7 +127,7 @@ void Game::DailyListCheck() {
 }
 
 void Game::ShowAnnouncements() {
-  door_.ClearScreen();
+  door_.printer().ClearScreen();
   door_.ShowFile("scr003.dat", 0);
   PrintCentred("Last months high scorer was " + lastMonthLeader.name + " with " +
                    NumberText(lastMonthLeader.score) + "!!!",
@@ -137,7 +137,7 @@ void Game::ShowAnnouncements() {
   PrintCentred(monthLeader.name + " has the following score: " + NumberText(monthLeader.score), 12,
                0, 0, 13);
   if (TournamentPlay()) PrintCentred("TOURNAMENT PLAY is selected!!!", 10, 0, 0, 19);
-  door_.PressEnter();
+  door_.input().PressEnter();
 }
 
 void Game::Reseed() {

@@ -22,7 +22,7 @@ void Game::GameMenu() {
   bool fullDraw = true;
   for (;;) {
     if (fullDraw) {
-      door_.ClearScreen();
+      door_.printer().ClearScreen();
       door_.ShowFile("scr004.dat", 0);
     }
     Print(kBonusBlank, 0, 0, 0, 0, 20, 20);
@@ -32,8 +32,8 @@ void Game::GameMenu() {
     Print(NumberText(PuzzlesLeft), 15, 0, 0, 0, 8, 53);
     Print(NumberText(GameScore), 15, 0, 0, 0, 9, 53);
 
-    door_.InputLine(1, 180, 0, 0);
-    const std::string key = UpperCased(door_.InputText);
+    door_.input().InputLine(1, 180, 0, 0);
+    const std::string key = UpperCased(door_.input().InputText());
     fullDraw = true;
     if (key == "N") {
       DrawPuzzle();
@@ -41,9 +41,9 @@ void Game::GameMenu() {
       if (PuzzlesLeft <= 0) EndOfGame();
       fullDraw = false;
     } else if (key == "H") {
-      door_.ClearScreen();
+      door_.printer().ClearScreen();
       door_.ShowFile("tangloom.hlp", 0);
-      door_.PressEnter();
+      door_.input().PressEnter();
     } else if (key == "Q") {
       EndOfGame();
     }
@@ -58,14 +58,14 @@ void Game::PlayPuzzle() {
 
   const double limit = ShuffledWord.size() >= 8 ? 25 : 20;
   puzzleTimeUp_ = false;
-  door_.ArmPuzzleTimer(limit, [this] {
+  door_.supervisor().ArmPuzzleTimer(limit, [this] {
     puzzleTimeUp_ = true;
-    door_.AbandonInput();
+    door_.input().AbandonInput();
   });
-  door_.InputLine(20, 25, 1, 7);
-  door_.DisarmPuzzleTimer();
+  door_.input().InputLine(20, 25, 1, 7);
+  door_.supervisor().DisarmPuzzleTimer();
 
-  const std::string& answer = door_.InputText;
+  const std::string& answer = door_.input().InputText();
   if (puzzleTimeUp_) {
     OutOfTime();
   } else if (UpperCased(answer) == CurrentWord) {
@@ -75,7 +75,7 @@ void Game::PlayPuzzle() {
     PuzzlesLeft -= 1;
     Print(kVerdictBlank, 0, 0, 0, 0, 15, 56);
     Print("CORRECT!", 15, 0, 1, 1, 15, 56);
-    door_.PressEnter();
+    door_.input().PressEnter();
   } else if (answer == "-1") {
     OutOfTime();
   } else {
@@ -84,16 +84,16 @@ void Game::PlayPuzzle() {
     Print(kVerdictBlank, 0, 0, 0, 0, 15, 56);
     Print("WRONG!", 4, 7, 1, 1, 15, 56);
     Print(CurrentWord, 13, 0, 0, 0, 16, 56);
-    door_.PressEnter();
+    door_.input().PressEnter();
   }
 }
 
 void Game::OutOfTime() {
-  door_.DisarmPuzzleTimer();
+  door_.supervisor().DisarmPuzzleTimer();
   Print(kVerdictBlank, 0, 0, 0, 0, 15, 56);
   Print("OUT OF TIME!", 4, 7, 1, 1, 15, 56);
   Print(CurrentWord, 9, 0, 0, 0, 16, 56);
-  door_.PressEnter();
+  door_.input().PressEnter();
   WordBonus = 0;
   PuzzlesLeft -= 1;
 }
