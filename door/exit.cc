@@ -27,14 +27,14 @@ void Goodbye(Door& door) {
   door.printer().LineBreaks(2);
   const std::string thanks = "Thank you for using ";
   door.printer().DoorPrint(Indent(thanks.size() + doorName.size()) + thanks + "^" + doorName + "^",
-                           14, 0, 0, 0, 0, 0, 1, 0, 0);
+                           {.fg = 14, .newline = true});
   door.printer().LineBreaks(1);
   const std::string wait = "Please wait while ";
   const std::string reloads = " reloads.";
   door.printer().DoorPrint(
       Indent(wait.size() + bbsName.size() + reloads.size()) + wait + "|" + bbsName + "|" + reloads,
-      11, 0, 0, 0, 0, 0, 0, 0, 0);
-  door.printer().DoorPrint(" ", 15, 0, 0, 0, 0, 0, 1, 0, 0);
+      {.fg = 11});
+  door.printer().DoorPrint(" ", {.fg = 15, .newline = true});
   door.printer().LineBreaks(2);
 }
 

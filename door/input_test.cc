@@ -378,7 +378,7 @@ TEST_F(InputTest, PressEnterAnsi) {
 }
 
 TEST_F(InputTest, PressEnterOrExitAnsi) {
-  door.printer().DoorPrint(std::string(80, '.'), 7, 0, 0, 0, 23, 1, 0, 0, 0);
+  door.printer().DoorPrint(std::string(80, '.'), {.fg = 7, .row = 23, .col = 1});
   door.printer().SetCursor(5, 10);
   Sent();
   std::string shown;

@@ -156,14 +156,6 @@ void DoorPrinter::DoorPrint(std::string_view text, const PrintStyle& style) {
   noColourCodes_ = 0;
 }
 
-void DoorPrinter::DoorPrint(std::string_view text, int fg, int bg, int blink, int beep, int row,
-                            int col, int newline, int centre, int caseMode) {
-  const LetterCase letters = caseMode == 1    ? LetterCase::kUpper
-                             : caseMode == -1 ? LetterCase::kLower
-                                              : LetterCase::kAsGiven;
-  DoorPrint(text, {fg, bg, blink != 0, beep != 0, row, col, newline != 0, centre == 1, letters});
-}
-
 void DoorPrinter::LineBreaks(int count) {
   const CallInfo& call = door_.call;
   for (int i = 0; i < count; ++i) {

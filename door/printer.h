@@ -32,8 +32,6 @@ class DoorPrinter {
   DoorPrinter& operator=(const DoorPrinter&) = delete;
 
   void DoorPrint(std::string_view text, const PrintStyle& style);
-  void DoorPrint(std::string_view text, int fg, int bg, int blink, int beep, int row, int col,
-                 int newline, int centre, int caseMode);
   void LineBreaks(int count);
   void ClearScreen();
 

@@ -143,7 +143,7 @@ TEST(StatusLineTest, NameTooLongForTheRowIsCutAndTheCallGoesOn) {
   h.door.call.userName = std::string(200, 'N');
   EXPECT_EQ(h.Run([&] {
     h.door.printer().ClearScreen();
-    h.door.printer().DoorPrint("Hello", 15, 0, 0, 0, 1, 1, 0, 0, 0);
+    h.door.printer().DoorPrint("Hello", {.fg = 15, .row = 1, .col = 1});
     h.door.supervisor().DrawStatusLine();
   }),
             -1);

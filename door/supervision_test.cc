@@ -460,7 +460,7 @@ TEST(SupervisionDisplay, F9SwitchesTheLocalScreenOffAndOn) {
   s.h.line.Type(Trigger::At(45), "c\r");
   const std::string blankRow(80, ' ');
   const int status = s.h.Run([&] {
-    s.door.printer().DoorPrint("Your move", 14, 0, 0, 0, 5, 1, 1, 0, 0);
+    s.door.printer().DoorPrint("Your move", {.fg = 14, .row = 5, .col = 1, .newline = true});
     s.door.input().InputLine(20, 0, 10, 0);
     // Off: all 25 rows blank, cursor hidden at the top; the caller still
     // gets the echo.
@@ -510,7 +510,7 @@ TEST(SupervisionShell, F5RunsTheShellAndTheInputGoesOn) {
   s.h.console.Press(Trigger::At(5), Pressed(KeyCode::kF5));
   s.h.line.Type(Trigger::At(620), "x\r");
   const int status = s.h.Run([&] {
-    s.door.printer().DoorPrint("Your answer: ", 14, 0, 0, 0, 5, 1, 0, 0, 0);
+    s.door.printer().DoorPrint("Your answer: ", {.fg = 14, .row = 5, .col = 1});
     s.door.input().InputLine(20, 0, 10, 0);
   });
 
@@ -552,10 +552,10 @@ TEST(SupervisionCarrier, LostCarrierShowsLoadingAndWritesBack) {
     if (c.hangUp) s.h.line.HangUp(Trigger::At(5));
     s.KeepTyping(15, 900);
     const int status = s.h.Run([&] {
-      s.door.printer().DoorPrint("Welcome", 14, 0, 0, 0, 3, 1, 1, 0, 0);
+      s.door.printer().DoorPrint("Welcome", {.fg = 14, .row = 3, .col = 1, .newline = true});
       if (c.printAfter) {
         s.door.WaitSeconds(10);
-        s.door.printer().DoorPrint("Still there?", 14, 0, 0, 0, 0, 0, 1, 0, 0);
+        s.door.printer().DoorPrint("Still there?", {.fg = 14, .newline = true});
         return;
       }
       if (c.signal) raise(SIGHUP);

@@ -20,12 +20,14 @@ constexpr float kDefaultPuzzles = 10;
 
 }  // namespace
 
-void Game::Print(const std::string& text, int fg, int bg, int blink, int beep, int row, int col) {
-  door_.printer().DoorPrint(text, fg, bg, blink, beep, row, col, 0, 0, 0);
+void Game::Print(const std::string& text, const PrintStyle& style) {
+  door_.printer().DoorPrint(text, style);
 }
 
-void Game::PrintCentred(const std::string& text, int fg, int blink, int beep, int row) {
-  door_.printer().DoorPrint(text, fg, 0, blink, beep, row, 1, 0, 1, 0);
+void Game::PrintCentred(const std::string& text, PrintStyle style) {
+  style.col = 1;
+  style.centre = true;
+  door_.printer().DoorPrint(text, style);
 }
 
 void Game::GameMain(const DoorOptions& options) {
@@ -76,7 +78,8 @@ void Game::MonthlyTest() {
 // taken for done, and the next call makes it again. A score table already
 // fresh shows that this month's best was copied before the cut.
 void Game::MonthlyReset(const std::string& date, int month) {
-  PrintCentred("NEW MONTH! -- Resetting door -- please wait....", 12, 1, 1, 1);
+  PrintCentred("NEW MONTH! -- Resetting door -- please wait....",
+               {.fg = 12, .blink = true, .beep = true, .row = 1});
   const std::string freshTable = FreshScoreTableText(date);
   if (!FileExists(kScoreFile) || ReadWholeFile(kScoreFile) != freshTable) {
     WriteMonthLeader(kLastMonthFile, ReadMonthLeader(kLeaderFile));
@@ -121,8 +124,8 @@ void Game::DailyListCheck() {
     if (firstOfDay) ReplaceFile(kListDateFile, WriteRecord({Field::Text(today)}));
   }
   if (!firstOfDay) return;
-  PrintCentred("Ahhh, the first player of the day!", 15, 0, 0, 1);
-  PrintCentred("Generating today's TOURNAMENT WORD LIST! Please wait.", 10, 0, 0, 3);
+  PrintCentred("Ahhh, the first player of the day!", {.fg = 15, .row = 1});
+  PrintCentred("Generating today's TOURNAMENT WORD LIST! Please wait.", {.fg = 10, .row = 3});
   door_.RunUtility("tourny");
 }
 
@@ -131,12 +134,12 @@ void Game::ShowAnnouncements() {
   door_.ShowFile("scr003.dat", 0);
   PrintCentred("Last months high scorer was " + lastMonthLeader.name + " with " +
                    NumberText(lastMonthLeader.score) + "!!!",
-               12, 0, 0, 9);
-  PrintCentred("The current high scorer for this month is " + monthLeader.name + "!!", 15, 0, 0,
-               11);
-  PrintCentred(monthLeader.name + " has the following score: " + NumberText(monthLeader.score), 12,
-               0, 0, 13);
-  if (TournamentPlay()) PrintCentred("TOURNAMENT PLAY is selected!!!", 10, 0, 0, 19);
+               {.fg = 12, .row = 9});
+  PrintCentred("The current high scorer for this month is " + monthLeader.name + "!!",
+               {.fg = 15, .row = 11});
+  PrintCentred(monthLeader.name + " has the following score: " + NumberText(monthLeader.score),
+               {.fg = 12, .row = 13});
+  if (TournamentPlay()) PrintCentred("TOURNAMENT PLAY is selected!!!", {.fg = 10, .row = 19});
   door_.input().PressEnter();
 }
 

@@ -25,12 +25,13 @@ void Game::GameMenu() {
       door_.printer().ClearScreen();
       door_.ShowFile("scr004.dat", 0);
     }
-    Print(kBonusBlank, 0, 0, 0, 0, 20, 20);
+    Print(kBonusBlank, {.row = 20, .col = 20});
     ClearLetters();
     ShuffledWord.clear();
-    for (const FieldPlace& field : kFields) Print(kFieldBlank, 0, 0, 0, 0, field.row, field.col);
-    Print(NumberText(PuzzlesLeft), 15, 0, 0, 0, 8, 53);
-    Print(NumberText(GameScore), 15, 0, 0, 0, 9, 53);
+    for (const FieldPlace& field : kFields)
+      Print(kFieldBlank, {.row = field.row, .col = field.col});
+    Print(NumberText(PuzzlesLeft), {.fg = 15, .row = 8, .col = 53});
+    Print(NumberText(GameScore), {.fg = 15, .row = 9, .col = 53});
 
     door_.input().InputLine(1, 180, 0, 0);
     const std::string key = UpperCased(door_.input().InputText());
@@ -52,9 +53,9 @@ void Game::GameMenu() {
 }
 
 void Game::PlayPuzzle() {
-  Print(ShuffledWord, 15, 0, 0, 0, 12, 56);
-  Print(CurrentCategory, 15, 0, 0, 0, 13, 56);
-  Print("", 0, 0, 0, 0, 15, 56);
+  Print(ShuffledWord, {.fg = 15, .row = 12, .col = 56});
+  Print(CurrentCategory, {.fg = 15, .row = 13, .col = 56});
+  Print("", {.row = 15, .col = 56});
 
   const double limit = ShuffledWord.size() >= 8 ? 25 : 20;
   puzzleTimeUp_ = false;
@@ -73,26 +74,26 @@ void Game::PlayPuzzle() {
     GameScore += WordBonus;
     WordBonus = 0;
     PuzzlesLeft -= 1;
-    Print(kVerdictBlank, 0, 0, 0, 0, 15, 56);
-    Print("CORRECT!", 15, 0, 1, 1, 15, 56);
+    Print(kVerdictBlank, {.row = 15, .col = 56});
+    Print("CORRECT!", {.fg = 15, .blink = true, .beep = true, .row = 15, .col = 56});
     door_.input().PressEnter();
   } else if (answer == "-1") {
     OutOfTime();
   } else {
     WordBonus = 0;
     PuzzlesLeft -= 1;
-    Print(kVerdictBlank, 0, 0, 0, 0, 15, 56);
-    Print("WRONG!", 4, 7, 1, 1, 15, 56);
-    Print(CurrentWord, 13, 0, 0, 0, 16, 56);
+    Print(kVerdictBlank, {.row = 15, .col = 56});
+    Print("WRONG!", {.fg = 4, .bg = 7, .blink = true, .beep = true, .row = 15, .col = 56});
+    Print(CurrentWord, {.fg = 13, .row = 16, .col = 56});
     door_.input().PressEnter();
   }
 }
 
 void Game::OutOfTime() {
   door_.supervisor().DisarmPuzzleTimer();
-  Print(kVerdictBlank, 0, 0, 0, 0, 15, 56);
-  Print("OUT OF TIME!", 4, 7, 1, 1, 15, 56);
-  Print(CurrentWord, 9, 0, 0, 0, 16, 56);
+  Print(kVerdictBlank, {.row = 15, .col = 56});
+  Print("OUT OF TIME!", {.fg = 4, .bg = 7, .blink = true, .beep = true, .row = 15, .col = 56});
+  Print(CurrentWord, {.fg = 9, .row = 16, .col = 56});
   door_.input().PressEnter();
   WordBonus = 0;
   PuzzlesLeft -= 1;

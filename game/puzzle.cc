@@ -66,8 +66,8 @@ void Game::EvaluateBonus() {
   if (length >= 9) WordBonus += static_cast<float>(6 * length);
   if (matched || length >= 9) {
     door_.printer().DoorPrint(
-        "BONUS POINTS! This word is worth an extra" + NumberText(WordBonus) + " points!", 13, 0, 0,
-        1, 20, 20, 0, 0, 0);
+        "BONUS POINTS! This word is worth an extra" + NumberText(WordBonus) + " points!",
+        {.fg = 13, .beep = true, .row = 20, .col = 20});
   }
 }
 
