@@ -82,7 +82,7 @@ TEST(DoorExit, ModeDecidesTheGoodbye) {
     DoorHarness h;
     StartRemoteCall(h);
     const size_t before = h.line.output().size();
-    EXPECT_EQ(h.Run([&] { h.door.DoorExit(mode); }), 0);
+    EXPECT_EQ(h.Run([&, mode = mode] { h.door.DoorExit(mode); }), 0);
     EXPECT_EQ(h.line.output().size() > before, shown);
     EXPECT_EQ(h.console.Shows("Thank you for using"), shown);
     EXPECT_EQ(h.line.closes(), 1);

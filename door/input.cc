@@ -53,7 +53,6 @@ void DoorInput::InputLine(int maxLen, double timeoutSeconds, int fg, int bg) {
   CallInfo& call = door_.call;
   DoorPrinter& printer = door_.printer();
   DoorSupervisor& supervisor = door_.supervisor();
-  SerialLine* const line = door_.line();
   const bool remote = call.localMode != 1;
   const double ownLimit = std::fabs(timeoutSeconds);
   double start = 0;
@@ -179,6 +178,7 @@ void DoorInput::InputLine(int maxLen, double timeoutSeconds, int fg, int bg) {
 
   auto run = [&] {
     for (;;) {
+      SerialLine* const line = door_.line();
       if (remote && line != nullptr && line->CarrierGone()) supervisor.CarrierLost();
       CheckIdle(lastActivity_);
       if (restarts_ != chats) begin();  // an input interrupted by a chat starts again
