@@ -178,15 +178,15 @@ void DoorInput(int doorFd, const std::atomic<bool>& stop) {
   door.call.ansiOn = -1;
   door.call.colourOn = -1;
   door.call.entryMinutesLeft = 120;
-  door.DoorStartMinute = static_cast<int16_t>(clock.Now().MinuteOfDay());
-  door.call.logonMinute = door.DoorStartMinute;
-  door.IdleLimitSeconds = 240;
-  door.options.line = LineChoice{"fd:" + std::to_string(doorFd), false, false};
+  door.supervisor().SetDoorStartMinute(static_cast<int16_t>(clock.Now().MinuteOfDay()));
+  door.call.logonMinute = door.supervisor().DoorStartMinute();
+  door.input().SetIdleLimitSeconds(240);
+  door.SetLineChoice(LineChoice{"fd:" + std::to_string(doorFd), false, false});
   try {
     door.OpenLine();
-    door.StartSupervision();
-    door.ClearScreen();
-    while (!stop) door.InputLine(0, 0, 15, 0);
+    door.supervisor().Start();
+    door.printer().ClearScreen();
+    while (!stop) door.input().InputLine(0, 0, 15, 0);
   } catch (const ProgramEnd&) {
     std::fprintf(stderr, "the door ended during the echo\n");
     std::exit(1);

@@ -204,7 +204,7 @@ TEST(Door32Sys, HandleNamingALineCarriesTheCall) {
       h.door.DoorStart(options);
       EXPECT_EQ(h.door.call.localMode, c.remote ? 0 : 1);
       EXPECT_EQ(h.door.call.baudText, std::string(c.commType) == "0" ? "LOCAL" : "38400");
-      const LineChoice& line = h.door.options.line;
+      const LineChoice& line = h.door.options().line;
       const std::string expected =
           c.handleTaken ? "fd:" + handle : (c.lineOption != nullptr ? c.lineOption : "");
       EXPECT_EQ(line.spec, expected);

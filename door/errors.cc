@@ -66,24 +66,24 @@ void ShowLocalLine(Door& door, std::string_view text, int fg, int bg) {
 }
 
 void Door::TrapFailure(const FileError& failure) {
-  errorCode = static_cast<int16_t>(failure.code());
+  errorCode_ = static_cast<int16_t>(failure.code());
   ErrorTrap();
 }
 
 void Door::ErrorTrap() {
-  inErrorTrap = true;
+  inErrorTrap_ = true;
   Screen& s = screen();
   s.SetColour(7, 0);
   s.Clear();
   DrawBigError(s, 8, 15);
-  WaitSeconds(5);
-  LogErrorAndEnd(errorCode, errorLocation);
+  input_.WaitSeconds(5);
+  LogErrorAndEnd(errorCode_, errorLocation_);
 }
 
 void Door::LogErrorAndEnd(int code, int32_t location) {
-  inErrorTrap = true;
-  errorCode = static_cast<int16_t>(code);
-  errorLocation = location;
+  inErrorTrap_ = true;
+  errorCode_ = static_cast<int16_t>(code);
+  errorLocation_ = location;
   const std::string text = ErrorText(code);
   Screen& s = screen();
   s.SetColour(28, 0);  // blinking light red
@@ -94,7 +94,7 @@ void Door::LogErrorAndEnd(int code, int32_t location) {
   s.Write("  Aborting.......");
   s.NewLine();
   console().LocalMessage(text + "  Aborting.......");
-  WaitSeconds(2);
+  input_.WaitSeconds(2);
   console().Beep();
   AppendErrorLog(TrapLogLine(code, location, clock().Now()));
   throw ProgramEnd{0};

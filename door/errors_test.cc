@@ -221,8 +221,7 @@ TEST(ErrorLog, LogThatCannotBeWrittenEndsAtOnce) {
 TEST(ErrorLog, PendingFailureLoggedByTheExitPath) {
   DoorHarness h;
   h.LocalCall();
-  h.door.errorCode = 62;
-  h.door.errorLocation = 12;
+  h.door.SetPendingError(62, 12);
   EXPECT_EQ(h.Run([&] { h.door.DoorExit("N"); }), 0);
   EXPECT_EQ(ErrorLog(h), "Jambline: ERROR #  62  AT LINE  12  ON 12-21-2026 AT 16:20:05\r\n");
 }

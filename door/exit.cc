@@ -24,18 +24,18 @@ std::string Indent(size_t length) {
 void Goodbye(Door& door) {
   const std::string& doorName = door.call.doorName;
   const std::string bbsName = Trimmed(door.call.bbsName);
-  door.LineBreaks(2);
+  door.printer().LineBreaks(2);
   const std::string thanks = "Thank you for using ";
-  door.DoorPrint(Indent(thanks.size() + doorName.size()) + thanks + "^" + doorName + "^", 14, 0, 0,
-                 0, 0, 0, 1, 0, 0);
-  door.LineBreaks(1);
+  door.printer().DoorPrint(Indent(thanks.size() + doorName.size()) + thanks + "^" + doorName + "^",
+                           {.fg = 14, .newline = true});
+  door.printer().LineBreaks(1);
   const std::string wait = "Please wait while ";
   const std::string reloads = " reloads.";
-  door.DoorPrint(
+  door.printer().DoorPrint(
       Indent(wait.size() + bbsName.size() + reloads.size()) + wait + "|" + bbsName + "|" + reloads,
-      11, 0, 0, 0, 0, 0, 0, 0, 0);
-  door.DoorPrint(" ", 15, 0, 0, 0, 0, 0, 1, 0, 0);
-  door.LineBreaks(2);
+      {.fg = 11});
+  door.printer().DoorPrint(" ", {.fg = 15, .newline = true});
+  door.printer().LineBreaks(2);
 }
 
 // The drop file of the kind that was read, in the layout it was read in.
@@ -73,15 +73,15 @@ void WriteBack(Door& door) {
 
 void Door::DoorExit(std::string_view mode) {
   if (UpperCased(mode) == "Y") Goodbye(*this);
-  UpdateTimeLeft();  // the minutes left as they are now go back to the BBS
+  supervisor_.UpdateTimeLeft();  // the minutes left as they are now go back to the BBS
   try {
     WriteBack(*this);
   } catch (const FileError& failure) {
-    if (inErrorTrap) LogErrorAndEnd(static_cast<int>(failure.code()), 0);
-    errorLocation = 0;
+    if (inErrorTrap_) LogErrorAndEnd(static_cast<int>(failure.code()), 0);
+    errorLocation_ = 0;
     TrapFailure(failure);
   }
-  if (errorCode != 0) AppendErrorLog(ExitLogLine(errorCode, errorLocation, clock().Now()));
+  if (errorCode_ != 0) AppendErrorLog(ExitLogLine(errorCode_, errorLocation_, clock().Now()));
   if (call.localMode == 0 && line() != nullptr) line()->Close();
   throw ProgramEnd{0};
 }

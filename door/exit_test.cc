@@ -20,8 +20,7 @@ void StartRemoteCall(DoorHarness& h) {
   h.door.call.bbsName = "  Word Works ";
   h.door.call.fromDoorSys = 1;
   h.door.call.dropFilePath = "DOOR.SYS";
-  h.door.CursorRow = 5;
-  h.door.CursorCol = 1;
+  h.door.printer().SetCursor(5, 1);
 }
 
 TEST(DoorExit, GoodbyeBytes) {
@@ -68,7 +67,7 @@ TEST(DoorExit, GoodbyeIndent) {
     h.LocalCall();
     h.door.call.doorName = c.doorName;
     h.door.call.bbsName = c.bbsName;
-    h.door.CursorRow = 1;
+    h.door.printer().SetCursor(1, h.door.printer().CursorCol());
     h.Run([&] { h.door.DoorExit("Y"); });
     EXPECT_EQ(h.Row(3).find("Thank you"), c.thanksIndent);
     EXPECT_EQ(h.Row(5).find("Please wait"), c.waitIndent);
@@ -83,7 +82,7 @@ TEST(DoorExit, ModeDecidesTheGoodbye) {
     DoorHarness h;
     StartRemoteCall(h);
     const size_t before = h.line.output().size();
-    EXPECT_EQ(h.Run([&] { h.door.DoorExit(mode); }), 0);
+    EXPECT_EQ(h.Run([&, mode = mode] { h.door.DoorExit(mode); }), 0);
     EXPECT_EQ(h.line.output().size() > before, shown);
     EXPECT_EQ(h.console.Shows("Thank you for using"), shown);
     EXPECT_EQ(h.line.closes(), 1);

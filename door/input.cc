@@ -1,5 +1,7 @@
 // Key input: the line input that waits on the caller and the sysop at once,
 // the inactivity watch with its line refresh, and the two continue prompts.
+#include "door/input.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -47,59 +49,64 @@ enum class Outcome { kGoOn, kEnd, kReturn };
 
 }  // namespace
 
-void Door::InputLine(int maxLen, double timeoutSeconds, int fg, int bg) {
+void DoorInput::InputLine(int maxLen, double timeoutSeconds, int fg, int bg) {
+  CallInfo& call = door_.call;
+  DoorPrinter& printer = door_.printer();
+  DoorSupervisor& supervisor = door_.supervisor();
   const bool remote = call.localMode != 1;
   const double ownLimit = std::fabs(timeoutSeconds);
   double start = 0;
   int chats = 0;
   // A chat's own inputs use up the one-shot flag meant for this one.
-  const int16_t enterEcho = NoEnterEcho;
+  const int16_t enterEcho = noEnterEcho_;
 
   auto begin = [&] {
-    NoEnterEcho = enterEcho;
-    InputText.clear();
+    noEnterEcho_ = enterEcho;
+    inputText_.clear();
     abandonInput_ = false;
-    LastActivity = SecondsNow();
-    start = LastActivity;
-    chats = chatCount;
+    lastActivity_ = door_.SecondsNow();
+    start = lastActivity_;
+    chats = restarts_;
   };
 
   auto echo = [&](std::string_view text) {
-    NoColourCodes = 1;
-    DoorPrint(text, fg, bg, 0, 0, 0, 0, 0, 0, 0);
+    printer.TakeNextTextLiterally();
+    printer.DoorPrint(text, {.fg = fg, .bg = bg});
   };
 
   auto backspace = [&] {
-    if (InputText.empty()) return;
+    if (inputText_.empty()) return;
     if (call.localDisplay == -1) {
-      Screen& local = screen();
+      Screen& local = door_.screen();
       const int row = local.cursorRow();
       const int col = std::max(1, local.cursorCol() - 1);
       local.MoveCursor(row, col);
       local.Write(" ");
       local.MoveCursor(row, col);
     }
-    if (remote) Send("\b \b");
-    InputText.pop_back();
-    CursorCol = static_cast<int16_t>(std::max(1, CursorCol - 1));
+    if (remote) printer.Send("\b \b");
+    inputText_.pop_back();
+    printer.SetCursor(printer.CursorRow(),
+                      static_cast<int16_t>(std::max(1, printer.CursorCol() - 1)));
   };
 
   auto accept = [&](uint8_t ch) {
     echo(std::string(1, static_cast<char>(ch)));
-    InputText += static_cast<char>(ch);
-    if (CursorCol >= 80) {
+    inputText_ += static_cast<char>(ch);
+    if (printer.CursorCol() >= 80) {
       // Word wrap: the last word moves to the next line and ends the input.
-      const size_t blank = InputText.rfind(' ');
+      const size_t blank = inputText_.rfind(' ');
       if (blank != std::string::npos) {
-        const std::string tail = InputText.substr(blank + 1);
-        CursorCol = static_cast<int16_t>(CursorCol - tail.size());
+        const std::string tail = inputText_.substr(blank + 1);
+        printer.SetCursor(printer.CursorRow(),
+                          static_cast<int16_t>(printer.CursorCol() - tail.size()));
         echo(std::string(tail.size(), ' '));
-        LineBreaks(1);
+        printer.LineBreaks(1);
         echo(tail);
         return Outcome::kReturn;
       }
     }
-    if (maxLen > 0 && InputText.size() >= static_cast<size_t>(maxLen)) return Outcome::kEnd;
+    if (maxLen > 0 && inputText_.size() >= static_cast<size_t>(maxLen)) return Outcome::kEnd;
     return Outcome::kGoOn;
   };
 
@@ -109,14 +116,14 @@ void Door::InputLine(int maxLen, double timeoutSeconds, int fg, int bg) {
     } else if (byte == 13) {
       return Outcome::kEnd;
     } else if (byte >= 31 && byte <= 127) {
-      LastActivity = SecondsNow();
+      lastActivity_ = door_.SecondsNow();
       return accept(byte);
     }
     return Outcome::kGoOn;
   };
 
   auto localKey = [&](const Key& key) {
-    LastActivity = SecondsNow();
+    lastActivity_ = door_.SecondsNow();
     KeyCode code = key.code;
     // The keyboard gives these keys as their control characters too.
     if (code == KeyCode::kChar && key.ch == 8) code = KeyCode::kBackspace;
@@ -124,27 +131,23 @@ void Door::InputLine(int maxLen, double timeoutSeconds, int fg, int bg) {
     if (code == KeyCode::kChar && key.ch == 27) code = KeyCode::kEsc;
     switch (code) {
       case KeyCode::kUp:
-        TimeAdjustMinutes = static_cast<int16_t>(TimeAdjustMinutes - 5);
-        DrawStatusLine();
+        supervisor.AdjustTime(5);
         break;
       case KeyCode::kDown:
-        TimeAdjustMinutes = static_cast<int16_t>(TimeAdjustMinutes + 5);
-        DrawStatusLine();
+        supervisor.AdjustTime(-5);
         break;
       case KeyCode::kRight:
-        ++call.securityLevel;
-        DrawStatusLine();
+        supervisor.AdjustLevel(1);
         break;
       case KeyCode::kLeft:
-        --call.securityLevel;
-        DrawStatusLine();
+        supervisor.AdjustLevel(-1);
         break;
       case KeyCode::kHome:
-        ShowStatusHelp();
+        supervisor.ShowStatusHelp();
         break;
       case KeyCode::kEsc:
-        if (EscapeEndsInput == 1) {
-          InputText = "\x1b";
+        if (escapeEndsInput_ == 1) {
+          inputText_ = "\x1b";
           return Outcome::kReturn;
         }
         break;
@@ -164,23 +167,24 @@ void Door::InputLine(int maxLen, double timeoutSeconds, int fg, int bg) {
 
   // The moment (Monotonic) at which the wait must end to act on a limit.
   auto nextWake = [&] {
-    const double now = SecondsNow();
+    const double now = door_.SecondsNow();
     double wait =
-        UntilIdleAction(SecondsSince(LastActivity, now), IdleLimitSeconds, RefreshesLine(*this));
+        UntilIdleAction(SecondsSince(lastActivity_, now), idleLimitSeconds_, RefreshesLine(door_));
     if (timeoutSeconds != 0) {
       wait = std::min(wait, std::max(0.0, ownLimit - SecondsSince(start, now)));
     }
-    return clock().Monotonic() + wait + kPastLimit;
+    return door_.clock().Monotonic() + wait + kPastLimit;
   };
 
   auto run = [&] {
     for (;;) {
-      if (remote && line_ != nullptr && line_->CarrierGone()) CarrierLost();
-      CheckIdle(LastActivity);
-      if (chatCount != chats) begin();  // an input interrupted by a chat starts again
+      SerialLine* const line = door_.line();
+      if (remote && line != nullptr && line->CarrierGone()) supervisor.CarrierLost();
+      CheckIdle(lastActivity_);
+      if (restarts_ != chats) begin();  // an input interrupted by a chat starts again
       if (abandonInput_) {
         abandonInput_ = false;
-        InputText.clear();
+        inputText_.clear();
         return Outcome::kReturn;
       }
       bool took = false;
@@ -194,8 +198,8 @@ void Door::InputLine(int maxLen, double timeoutSeconds, int fg, int bg) {
         took = true;
         if (Outcome o = localKey(*key); o != Outcome::kGoOn) return o;
       }
-      if (timeoutSeconds != 0 && SecondsSince(start, SecondsNow()) > ownLimit) {
-        InputText = "-1";
+      if (timeoutSeconds != 0 && SecondsSince(start, door_.SecondsNow()) > ownLimit) {
+        inputText_ = "-1";
         return Outcome::kReturn;
       }
       if (!took) WaitStep(nextWake());
@@ -204,78 +208,115 @@ void Door::InputLine(int maxLen, double timeoutSeconds, int fg, int bg) {
 
   begin();
   if (run() == Outcome::kEnd) {
-    if (NoEnterEcho == 1) {
-      NoEnterEcho = 0;
+    if (noEnterEcho_ == 1) {
+      noEnterEcho_ = 0;
     } else {
-      LineBreaks(1);
+      printer.LineBreaks(1);
     }
   }
 }
 
-void Door::CheckIdle(double lastActivity) {
-  const double idle = SecondsSince(lastActivity, SecondsNow());
-  if (IdleLimitSeconds < 60) IdleLimitSeconds = 300;
-  if (idle > IdleLimitSeconds) {
-    LineBreaks(2);
-    const std::string message = "Keyboard timeout after" + SpacedNumber(IdleLimitSeconds / 60) +
-                                "." + std::to_string((IdleLimitSeconds % 60) * 100 / 60) +
+void DoorInput::CheckIdle(double lastActivity) {
+  DoorPrinter& printer = door_.printer();
+  const double idle = SecondsSince(lastActivity, door_.SecondsNow());
+  if (idleLimitSeconds_ < 60) idleLimitSeconds_ = 300;
+  if (idle > idleLimitSeconds_) {
+    printer.LineBreaks(2);
+    const std::string message = "Keyboard timeout after" + SpacedNumber(idleLimitSeconds_ / 60) +
+                                "." + std::to_string((idleLimitSeconds_ % 60) * 100 / 60) +
                                 " minutes . . .";
-    DoorPrint(message, 12, 0, 0, 1, 0, 0, 1, 1, 0);
+    printer.DoorPrint(message, {.fg = 12, .beep = true, .newline = true, .centre = true});
     WaitSeconds(3);
-    DoorExit("Y");
+    door_.DoorExit("Y");
   }
-  if (!InRefreshWindow(idle) || !RefreshesLine(*this)) return;
+  if (!InRefreshWindow(idle) || !RefreshesLine(door_)) return;
 
   // Line refresh: closing the line must not count as a lost carrier.
-  carrierEventArmed = false;
-  line_->Close();
-  const double reopenAt = clock().Monotonic() + 2;
-  while (clock().Monotonic() < reopenAt) WaitStep(reopenAt);
+  SerialLine* const line = door_.line();
+  printer.DisarmCarrierEvent();
+  line->Close();
+  const double reopenAt = door_.clock().Monotonic() + 2;
+  while (door_.clock().Monotonic() < reopenAt) WaitStep(reopenAt);
   try {
-    line_->Open(lineSettings);
+    line->Open(door_.lineSettings());
   } catch (const FileError& failure) {
-    TrapFailure(failure);
+    door_.TrapFailure(failure);
   }
-  if (line_->CarrierGone()) CarrierLost();
-  carrierEventArmed = true;
-  call.localMode = 0;
+  if (line->CarrierGone()) door_.supervisor().CarrierLost();
+  printer.ArmCarrierEvent();
+  door_.call.localMode = 0;
 }
 
-void Door::PressEnter() {
-  LineBreaks(1);
-  const bool ansi = call.ansiOn == -1;
-  const int16_t row = CursorRow, col = CursorCol;
+void DoorInput::PressEnter() {
+  DoorPrinter& printer = door_.printer();
+  printer.LineBreaks(1);
+  const bool ansi = door_.call.ansiOn == -1;
+  const int16_t row = printer.CursorRow(), col = printer.CursorCol();
   if (ansi) {
-    DoorPrint(std::string(27, ' ') + "Press <}ENTER}> to Continue", 12, 0, 1, 0, 23, 1, 0, 0, 0);
+    printer.DoorPrint(std::string(27, ' ') + "Press <}ENTER}> to Continue",
+                      {.fg = 12, .blink = true, .row = 23, .col = 1});
   } else {
-    DoorPrint(std::string(27, ' ') + "Press <ENTER> to Continue", 15, 0, 0, 0, 0, 0, 1, 0, 0);
+    printer.DoorPrint(std::string(27, ' ') + "Press <ENTER> to Continue",
+                      {.fg = 15, .newline = true});
   }
-  NoEnterEcho = 1;
+  noEnterEcho_ = 1;
   InputLine(1, 0, 10, 0);
   if (ansi) {
-    DoorPrint(std::string(55, ' '), 12, 0, 0, 0, 23, 1, 0, 0, 0);
-    CursorRow = row;
-    CursorCol = col;
+    printer.DoorPrint(std::string(55, ' '), {.fg = 12, .row = 23, .col = 1});
+    printer.SetCursor(row, col);
   }
 }
 
-void Door::PressEnterOrExit() {
-  LineBreaks(1);
-  const bool ansi = call.ansiOn == -1;
-  const int16_t row = CursorRow, col = CursorCol;
+void DoorInput::PressEnterOrExit() {
+  DoorPrinter& printer = door_.printer();
+  printer.LineBreaks(1);
+  const bool ansi = door_.call.ansiOn == -1;
+  const int16_t row = printer.CursorRow(), col = printer.CursorCol();
   if (ansi) {
-    DoorPrint(std::string(20, ' ') + "Press <}ENTER}> to Continue or", 12, 0, 1, 0, 23, 1, 0, 0, 0);
-    DoorPrint("<}E}> to Exit", 12, 0, 1, 0, 0, 0, 0, 0, 0);
+    printer.DoorPrint(std::string(20, ' ') + "Press <}ENTER}> to Continue or",
+                      {.fg = 12, .blink = true, .row = 23, .col = 1});
+    printer.DoorPrint("<}E}> to Exit", {.fg = 12, .blink = true});
   } else {
-    DoorPrint(std::string(20, ' ') + "Press <ENTER> to Continue or <E> to Exit", 15, 0, 0, 0, 0, 0,
-              1, 0, 0);
+    printer.DoorPrint(std::string(20, ' ') + "Press <ENTER> to Continue or <E> to Exit",
+                      {.fg = 15, .newline = true});
   }
-  NoEnterEcho = 1;
+  noEnterEcho_ = 1;
   InputLine(1, 0, 10, 0);
   if (ansi) {
-    DoorPrint(std::string(65, ' '), 12, 0, 0, 0, 23, 0, 0, 1, 0);
-    CursorRow = row;
-    CursorCol = col;
+    printer.DoorPrint(std::string(65, ' '), {.fg = 12, .row = 23, .centre = true});
+    printer.SetCursor(row, col);
+  }
+}
+
+void DoorInput::WaitStep(double deadline) {
+  door_.pump().Wait(deadline);
+  // The caller's bytes are taken into the door's own buffer, so that a line
+  // holding unread input never keeps the pump from blocking. The wait has
+  // buffered what came: an empty line is not read once more.
+  SerialLine* const line = door_.line();
+  if (door_.call.localMode != 1 && line != nullptr) {
+    while (line->HasInput()) callerBytes_.push_back(static_cast<uint8_t>(line->ReadByte()));
+  }
+  DoorSupervisor& supervisor = door_.supervisor();
+  while (std::optional<Key> key = door_.console().ReadKey()) {
+    if (supervisor.SysopKeysOn() && supervisor.HandleSysopKey(*key)) continue;
+    localKeys_.push_back(*key);
+  }
+}
+
+std::optional<Key> DoorInput::TakeLocalKey() {
+  if (localKeys_.empty()) return std::nullopt;
+  Key key = localKeys_.front();
+  localKeys_.pop_front();
+  return key;
+}
+
+bool DoorInput::WaitSeconds(double seconds) {
+  const double deadline = door_.clock().Monotonic() + seconds;
+  for (;;) {
+    if (TakeLocalKey()) return true;
+    if (door_.clock().Monotonic() >= deadline) return false;
+    WaitStep(deadline);
   }
 }
 

@@ -1,5 +1,7 @@
 // The door printer: every text reaches the caller's terminal and the local
 // screen through DoorPrint, LineBreaks and ClearScreen.
+#include "door/printer.h"
+
 #include <string>
 
 #include "door/door.h"
@@ -64,11 +66,11 @@ CodedText FindCodePair(const std::string& text) {
   return coded;
 }
 
-std::string CaseChanged(std::string_view text, int caseMode) {
+std::string CaseChanged(std::string_view text, LetterCase letters) {
   std::string out(text);
   for (char& c : out) {
-    if (caseMode == 1 && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (caseMode == -1 && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (letters == LetterCase::kUpper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (letters == LetterCase::kLower && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return out;
 }
@@ -79,12 +81,13 @@ int16_t Clamp(int value, int low, int high) {
 
 }  // namespace
 
-void Door::DoorPrint(std::string_view text, int fg, int bg, int blink, int beep, int row, int col,
-                     int newline, int centre, int caseMode) {
-  if (row != 0) CursorRow = static_cast<int16_t>(row);
-  if (col != 0) CursorCol = static_cast<int16_t>(col);
-  const std::string whole = CaseChanged(text, caseMode);
-  if (centre == 1) CursorCol = static_cast<int16_t>((80 - static_cast<int>(whole.size())) / 2);
+void DoorPrinter::DoorPrint(std::string_view text, const PrintStyle& style) {
+  const CallInfo& call = door_.call;
+  int fg = style.fg, bg = style.bg;
+  if (style.row != 0) cursorRow_ = static_cast<int16_t>(style.row);
+  if (style.col != 0) cursorCol_ = static_cast<int16_t>(style.col);
+  const std::string whole = CaseChanged(text, style.letters);
+  if (style.centre) cursorCol_ = static_cast<int16_t>((80 - static_cast<int>(whole.size())) / 2);
 
   if (fg < 0 || fg > 15) fg = 15;
   if (bg < 0 || bg > 7) bg = 0;
@@ -93,10 +96,10 @@ void Door::DoorPrint(std::string_view text, int fg, int bg, int blink, int beep,
     fg = 15;
     bg = 0;
   }
-  const bool blinking = blink != 0;
+  const bool blinking = style.blink;
 
   CodedText coded;
-  if (NoColourCodes == 0) coded = FindCodePair(whole);
+  if (noColourCodes_ == 0) coded = FindCodePair(whole);
   if (coded.found && !colour) coded.codeColour = 15;
 
   std::string remoteForm, plainForm;
@@ -111,23 +114,23 @@ void Door::DoorPrint(std::string_view text, int fg, int bg, int blink, int beep,
     plainForm = whole;
   }
 
-  CursorRow = Clamp(CursorRow, 1, kLastRow);
-  CursorCol = Clamp(CursorCol, 1, kLastCol);
+  cursorRow_ = Clamp(cursorRow_, 1, kLastRow);
+  cursorCol_ = Clamp(cursorCol_, 1, kLastCol);
 
   std::string remote;
   if (call.ansiOn == -1) {
-    remote = std::string(1, kEsc) + "[" + std::to_string(CursorRow) + ";" +
-             std::to_string(CursorCol) + "f" + (colour ? remoteForm : plainForm);
+    remote = std::string(1, kEsc) + "[" + std::to_string(cursorRow_) + ";" +
+             std::to_string(cursorCol_) + "f" + (colour ? remoteForm : plainForm);
   } else {
     remote = plainForm;
   }
-  if (beep != 0) remote += '\x07';
+  if (style.beep) remote += '\x07';
 
   if (call.localMode != 1) Send(remote);
   if (call.localDisplay == -1) {
     const int blinkShift = blinking ? 16 : 0;
-    Screen& local = screen();
-    local.MoveCursor(CursorRow, CursorCol);
+    Screen& local = door_.screen();
+    local.MoveCursor(cursorRow_, cursorCol_);
     if (coded.found) {
       local.SetColour(fg, bg);
       local.Write(coded.before);
@@ -139,41 +142,43 @@ void Door::DoorPrint(std::string_view text, int fg, int bg, int blink, int beep,
       local.SetColour(fg + blinkShift, bg);
       local.Write(whole);
     }
-    if (beep != 0) console().Beep();
+    if (style.beep) door_.console().Beep();
   }
 
-  if (newline != 0) {
+  if (style.newline) {
     LineBreaks(1);
   } else {
-    CursorCol = Clamp(CursorCol + static_cast<int>(whole.size()), 1, kLastCol);
+    cursorCol_ = Clamp(cursorCol_ + static_cast<int>(whole.size()), 1, kLastCol);
   }
   // The reset goes only to a terminal that takes escape sequences.
   if (blinking && call.localMode != 1 && call.ansiOn == -1) Send(std::string(1, kEsc) + "[0m");
-  screen().SetColour(15, 0);
-  NoColourCodes = 0;
+  door_.screen().SetColour(15, 0);
+  noColourCodes_ = 0;
 }
 
-void Door::LineBreaks(int count) {
+void DoorPrinter::LineBreaks(int count) {
+  const CallInfo& call = door_.call;
   for (int i = 0; i < count; ++i) {
     if (call.localMode != 1) Send("\r\n");
-    if (call.localDisplay == -1) screen().NewLine();
-    if (++CursorRow > kLastRow) {
+    if (call.localDisplay == -1) door_.screen().NewLine();
+    if (++cursorRow_ > kLastRow) {
       // The caller's screen scrolls one line more, so row 23 is free again.
       if (call.localMode != 1) Send("\r\n");
-      CursorRow = kLastRow;
+      cursorRow_ = kLastRow;
     }
-    CursorCol = 1;
+    cursorCol_ = 1;
   }
 }
 
-void Door::ClearScreen() {
-  CursorRow = 1;
-  CursorCol = 1;
+void DoorPrinter::ClearScreen() {
+  const CallInfo& call = door_.call;
+  cursorRow_ = 1;
+  cursorCol_ = 1;
   if (call.localMode != 1) {
     Send(call.ansiOn == -1 ? std::string("\x1b[1;37;40m\x1b[2J") : std::string("\f"));
   }
   if (call.localDisplay == -1) {
-    Screen& local = screen();
+    Screen& local = door_.screen();
     local.SetWindow(1, Screen::kRows);
     local.SetColour(7, 0);
     local.Clear();
@@ -183,8 +188,28 @@ void Door::ClearScreen() {
     local.SetColour(7, 0);
     local.MoveCursor(1, 1);
     local.SetCursorVisible(true);
-    DrawStatusLine();
+    door_.supervisor().DrawStatusLine();
   }
+}
+
+void DoorPrinter::Send(std::string_view bytes) {
+  SerialLine* line = door_.line();
+  if (door_.call.localMode == 1 || line == nullptr || !line->IsOpen()) return;
+  if (!line->Send(bytes) && carrierEventArmed_) {
+    // The event is not taken again while its handler runs (it never returns).
+    carrierEventArmed_ = false;
+    door_.supervisor().CarrierLost();
+  }
+}
+
+void DoorPrinter::LocalLine(std::string_view text, int fg, int bg) {
+  if (door_.call.localDisplay == -1) {
+    Screen& local = door_.screen();
+    local.SetColour(fg, bg);
+    local.Write(text);
+    local.NewLine();
+  }
+  door_.console().LocalMessage(text);
 }
 
 }  // namespace tangloom

@@ -37,13 +37,14 @@ class PrintTest : public ::testing::Test {
 };
 
 TEST_F(PrintTest, ContinuePromptBytesAndLocalColours) {
-  door.DoorPrint(std::string(27, ' ') + "Press <}ENTER}> to Continue", 12, 0, 1, 0, 23, 1, 0, 0, 0);
+  door.printer().DoorPrint(std::string(27, ' ') + "Press <}ENTER}> to Continue",
+                           {.fg = 12, .blink = true, .row = 23, .col = 1});
 
   EXPECT_EQ(Visible(Sent()), Visible("\x1b[23;1f\x1b[1;31;40m" + std::string(27, ' ') +
                                      "Press <\x1b[5;37;40mENTER\x1b[0m\x1b[1;31;40m> to Continue"
                                      "\x1b[0m"));
-  EXPECT_EQ(door.CursorRow, 23);
-  EXPECT_EQ(door.CursorCol, 55);
+  EXPECT_EQ(door.printer().CursorRow(), 23);
+  EXPECT_EQ(door.printer().CursorCol(), 55);
 
   EXPECT_EQ(Text(23, 1, 53), std::string(27, ' ') + "Press <ENTER> to Continue ");
   EXPECT_EQ(h.CellAt(23, 28), (Cell{'P', 12, 0, false}));
@@ -91,58 +92,59 @@ TEST_F(PrintTest, ColourCodes) {
   };
   for (const CodeCase& c : cases) {
     SCOPED_TRACE(c.text);
-    door.DoorPrint(std::string(20, ' '), 7, 0, 0, 0, 5, 10, 0, 0, 0);
+    door.printer().DoorPrint(std::string(20, ' '), {.fg = 7, .row = 5, .col = 10});
     Sent();
-    door.DoorPrint(c.text, 7, 1, 0, 0, 5, 10, 0, 0, 0);
+    door.printer().DoorPrint(c.text, {.fg = 7, .bg = 1, .row = 5, .col = 10});
     EXPECT_EQ(Visible(Sent()), Visible("\x1b[5;10f" + c.remote));
     EXPECT_EQ(Text(5, 10, static_cast<int>(c.local.size()) + 1), c.local + " ");
     EXPECT_EQ(h.CellAt(5, 10).fg, c.codeCol == 10 ? c.codeFg : 7);
     EXPECT_EQ(h.CellAt(5, c.codeCol).fg, c.codeFg);
     EXPECT_EQ(h.CellAt(5, c.codeCol).bg, 1);
-    EXPECT_EQ(door.CursorCol, c.endCol);
+    EXPECT_EQ(door.printer().CursorCol(), c.endCol);
   }
 }
 
 TEST_F(PrintTest, TextsPrintedAsTheyStand) {
   // A single code character is an ordinary character.
-  door.DoorPrint("A@B", 14, 0, 0, 0, 2, 1, 0, 0, 0);
+  door.printer().DoorPrint("A@B", {.fg = 14, .row = 2, .col = 1});
   EXPECT_EQ(Visible(Sent()), Visible("\x1b[2;1f\x1b[1;33;40mA@B"));
   EXPECT_EQ(Text(2, 1, 3), "A@B");
   EXPECT_EQ(h.CellAt(2, 2).fg, 14);
 
   // The one-shot flag takes the next text literally, then is clear again.
-  door.NoColourCodes = 1;
-  door.DoorPrint("@x@", 7, 0, 0, 0, 3, 1, 0, 0, 0);
+  door.printer().TakeNextTextLiterally();
+  door.printer().DoorPrint("@x@", {.fg = 7, .row = 3, .col = 1});
   EXPECT_EQ(Visible(Sent()), Visible("\x1b[3;1f\x1b[0;37;40m@x@"));
   EXPECT_EQ(Text(3, 1, 3), "@x@");
-  EXPECT_EQ(door.NoColourCodes, 0);
-  door.DoorPrint("@x@", 7, 0, 0, 0, 3, 1, 0, 0, 0);
+  EXPECT_EQ(door.printer().NoColourCodes(), 0);
+  door.printer().DoorPrint("@x@", {.fg = 7, .row = 3, .col = 1});
   EXPECT_EQ(Visible(Sent()), Visible("\x1b[3;1f\x1b[1;36;40mx\x1b[0m\x1b[0;37;40m"));
 }
 
 TEST_F(PrintTest, BlinkBeepCaseAndColourLimits) {
-  door.DoorPrint("Hi", 10, 1, 1, 0, 2, 3, 0, 0, 0);
+  door.printer().DoorPrint("Hi", {.fg = 10, .bg = 1, .blink = true, .row = 2, .col = 3});
   EXPECT_EQ(Visible(Sent()), Visible("\x1b[2;3f\x1b[5;32;44mHi\x1b[0m"));
   EXPECT_EQ(h.CellAt(2, 3), (Cell{'H', 10, 1, true}));
 
   // The reset follows the line break.
-  door.DoorPrint("Hi", 4, 0, 1, 0, 2, 3, 1, 0, 0);
+  door.printer().DoorPrint("Hi", {.fg = 4, .blink = true, .row = 2, .col = 3, .newline = true});
   EXPECT_EQ(Visible(Sent()), Visible("\x1b[2;3f\x1b[5;31;40mHi\r\n\x1b[0m"));
 
-  door.DoorPrint("Ding", 12, 0, 0, 1, 4, 1, 0, 0, 0);
+  door.printer().DoorPrint("Ding", {.fg = 12, .beep = true, .row = 4, .col = 1});
   EXPECT_EQ(Visible(Sent()), Visible("\x1b[4;1f\x1b[1;31;40mDing\x07"));
   EXPECT_EQ(h.console.beeps(), 1);
 
-  door.DoorPrint("abC@d@", 7, 0, 0, 0, 6, 1, 0, 0, 1);
+  door.printer().DoorPrint("abC@d@", {.fg = 7, .row = 6, .col = 1, .letters = LetterCase::kUpper});
   EXPECT_EQ(Visible(Sent()),
             Visible("\x1b[6;1f\x1b[0;37;40mABC\x1b[1;36;40mD\x1b[0m\x1b[0;37;40m"));
-  door.DoorPrint("AbC", 7, 0, 0, 0, 6, 1, 0, 0, -1);
+  door.printer().DoorPrint("AbC", {.fg = 7, .row = 6, .col = 1, .letters = LetterCase::kLower});
   EXPECT_EQ(Visible(Sent()), Visible("\x1b[6;1f\x1b[0;37;40mabc"));
-  door.DoorPrint("AbC", 7, 0, 0, 0, 6, 1, 0, 0, 2);
+  door.printer().DoorPrint("AbC",
+                           {.fg = 7, .row = 6, .col = 1, .letters = static_cast<LetterCase>(2)});
   EXPECT_EQ(Visible(Sent()), Visible("\x1b[6;1f\x1b[0;37;40mAbC"));
 
   // Out-of-range colours become white on black.
-  door.DoorPrint("X", 20, 9, 0, 0, 7, 1, 0, 0, 0);
+  door.printer().DoorPrint("X", {.fg = 20, .bg = 9, .row = 7, .col = 1});
   EXPECT_EQ(Visible(Sent()), Visible("\x1b[7;1f\x1b[1;37;40mX"));
   EXPECT_EQ(h.CellAt(7, 1), (Cell{'X', 15, 0, false}));
 }
@@ -150,7 +152,8 @@ TEST_F(PrintTest, BlinkBeepCaseAndColourLimits) {
 TEST_F(PrintTest, PositionCentringAndClamping) {
   struct Case {
     std::string text;
-    int row, col, centre;
+    int row, col;
+    bool centre;
     std::string position;
   };
   const Case cases[] = {
@@ -165,46 +168,46 @@ TEST_F(PrintTest, PositionCentringAndClamping) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text + " " + std::to_string(c.row) + "," + std::to_string(c.col));
-    door.DoorPrint(c.text, 15, 0, 0, 0, c.row, c.col, 0, c.centre, 0);
+    door.printer().DoorPrint(c.text, {.fg = 15, .row = c.row, .col = c.col, .centre = c.centre});
     EXPECT_EQ(Visible(Sent().substr(0, c.position.size())), Visible(c.position));
   }
 
   // Row and column 0 go on at the tracked cursor.
-  door.DoorPrint("ab", 15, 0, 0, 0, 9, 70, 0, 0, 0);
-  door.DoorPrint("cd", 15, 0, 0, 0, 0, 0, 0, 0, 0);
+  door.printer().DoorPrint("ab", {.fg = 15, .row = 9, .col = 70});
+  door.printer().DoorPrint("cd", {.fg = 15});
   EXPECT_EQ(Visible(Sent()), Visible("\x1b[9;70f\x1b[1;37;40mab\x1b[9;72f\x1b[1;37;40mcd"));
   EXPECT_EQ(Text(9, 70, 4), "abcd");
   // The column stops at 80.
-  door.DoorPrint("0123456789ABC", 15, 0, 0, 0, 0, 0, 0, 0, 0);
-  EXPECT_EQ(door.CursorCol, 80);
+  door.printer().DoorPrint("0123456789ABC", {.fg = 15});
+  EXPECT_EQ(door.printer().CursorCol(), 80);
 }
 
 TEST_F(PrintTest, LineBreaksKeepRow23Free) {
-  door.DoorPrint("X", 15, 0, 0, 0, 23, 1, 1, 0, 0);
+  door.printer().DoorPrint("X", {.fg = 15, .row = 23, .col = 1, .newline = true});
   EXPECT_EQ(Visible(Sent()), Visible("\x1b[23;1f\x1b[1;37;40mX\r\n\r\n"));
-  EXPECT_EQ(door.CursorRow, 23);
-  EXPECT_EQ(door.CursorCol, 1);
+  EXPECT_EQ(door.printer().CursorRow(), 23);
+  EXPECT_EQ(door.printer().CursorCol(), 1);
 
-  door.DoorPrint("", 14, 0, 0, 0, 4, 9, 1, 0, 0);
+  door.printer().DoorPrint("", {.fg = 14, .row = 4, .col = 9, .newline = true});
   EXPECT_EQ(Visible(Sent()), Visible("\x1b[4;9f\x1b[1;33;40m\r\n"));
-  EXPECT_EQ(door.CursorRow, 5);
+  EXPECT_EQ(door.printer().CursorRow(), 5);
 
-  door.CursorRow = 22;
-  door.LineBreaks(3);
+  door.printer().SetCursor(22, door.printer().CursorCol());
+  door.printer().LineBreaks(3);
   EXPECT_EQ(Visible(Sent()), Visible("\r\n\r\n\r\n\r\n\r\n"));
-  EXPECT_EQ(door.CursorRow, 23);
-  door.LineBreaks(0);
-  door.LineBreaks(-2);
+  EXPECT_EQ(door.printer().CursorRow(), 23);
+  door.printer().LineBreaks(0);
+  door.printer().LineBreaks(-2);
   EXPECT_EQ(Sent(), "");
 }
 
 TEST_F(PrintTest, ClearScreenClearsBothScreens) {
-  door.DoorPrint("junk", 12, 3, 0, 0, 10, 10, 0, 0, 0);
+  door.printer().DoorPrint("junk", {.fg = 12, .bg = 3, .row = 10, .col = 10});
   Sent();
-  door.ClearScreen();
+  door.printer().ClearScreen();
   EXPECT_EQ(Visible(Sent()), Visible(kClear));
-  EXPECT_EQ(door.CursorRow, 1);
-  EXPECT_EQ(door.CursorCol, 1);
+  EXPECT_EQ(door.printer().CursorRow(), 1);
+  EXPECT_EQ(door.printer().CursorCol(), 1);
   EXPECT_EQ(h.CellAt(10, 10), (Cell{' ', 7, 0, false}));
   EXPECT_EQ(h.CellAt(25, 80).bg, 7);
   EXPECT_EQ(Text(24, 1, 22), "1 (38400) Test Caller ");
@@ -215,13 +218,13 @@ TEST_F(PrintTest, ClearScreenClearsBothScreens) {
   EXPECT_TRUE(h.console.screen().cursorVisible());
 
   door.call.ansiOn = 0;
-  door.ClearScreen();
+  door.printer().ClearScreen();
   EXPECT_EQ(Sent(), "\f");
 }
 
 TEST_F(PrintTest, PlainFormsWithoutColourOrAnsi) {
   door.call.colourOn = 0;
-  door.DoorPrint("a@b@c", 4, 2, 1, 0, 3, 1, 0, 0, 0);
+  door.printer().DoorPrint("a@b@c", {.fg = 4, .bg = 2, .blink = true, .row = 3, .col = 1});
   // The reset after a blink still goes to an ANSI terminal.
   EXPECT_EQ(Visible(Sent()), Visible("\x1b[3;1fabc\x1b[0m"));
   EXPECT_EQ(h.CellAt(3, 1), (Cell{'a', 15, 0, false}));
@@ -229,26 +232,30 @@ TEST_F(PrintTest, PlainFormsWithoutColourOrAnsi) {
 
   door.call.colourOn = -1;
   door.call.ansiOn = 0;
-  door.DoorPrint("a@b@c", 4, 2, 1, 1, 3, 1, 1, 0, 0);
+  door.printer().DoorPrint(
+      "a@b@c",
+      {.fg = 4, .bg = 2, .blink = true, .beep = true, .row = 3, .col = 1, .newline = true});
   EXPECT_EQ(Visible(Sent()), Visible("abc\x07\r\n"));
   EXPECT_EQ(h.CellAt(3, 2), (Cell{'b', 11, 2, true}));
 }
 
 TEST_F(PrintTest, LostCarrierWhileSendingEndsTheCall) {
   h.line.HangUp(testing::Trigger::At(0));
-  const int status = h.Run([&] { door.DoorPrint("Hello", 15, 0, 0, 0, 1, 1, 0, 0, 0); });
+  const int status =
+      h.Run([&] { door.printer().DoorPrint("Hello", {.fg = 15, .row = 1, .col = 1}); });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(h.line.output().find("Hello"), std::string::npos);
-  EXPECT_FALSE(door.carrierEventArmed);
+  EXPECT_FALSE(door.printer().CarrierEventArmed());
 }
 
 TEST(PrintLocalTest, LocalCallNeverUsesTheLine) {
   DoorHarness h;
   h.LocalCall();
   h.door.OpenLine();  // even a line that happens to be open stays untouched
-  h.door.ClearScreen();
-  h.door.DoorPrint("Local @only@", 10, 0, 1, 1, 5, 1, 1, 0, 0);
-  h.door.LineBreaks(3);
+  h.door.printer().ClearScreen();
+  h.door.printer().DoorPrint(
+      "Local @only@", {.fg = 10, .blink = true, .beep = true, .row = 5, .col = 1, .newline = true});
+  h.door.printer().LineBreaks(3);
   EXPECT_EQ(h.line.output(), "");
   EXPECT_EQ(h.Row(5).substr(0, 10), "Local only");
   EXPECT_EQ(h.CellAt(5, 7), (Cell{'o', 11, 0, true}));
@@ -259,13 +266,13 @@ TEST(PrintLocalTest, LocalMessagesAndTheUtility) {
   DoorHarness h;
   h.RemoteCall();
   h.console.screen().MoveCursor(8, 5);
-  h.door.LocalLine("Only here", 12, 1);
+  h.door.printer().LocalLine("Only here", 12, 1);
   EXPECT_EQ(h.Row(8).substr(4, 10), "Only here ");
   EXPECT_EQ(h.CellAt(8, 5), (Cell{'O', 12, 1, false}));
   EXPECT_EQ(h.console.screen().cursorRow(), 9);
   EXPECT_EQ(h.console.screen().cursorCol(), 1);
   h.door.call.localDisplay = 0;
-  h.door.LocalLine("Log only", 12, 0);
+  h.door.printer().LocalLine("Log only", 12, 0);
   EXPECT_EQ(h.Row(9), std::string(80, ' '));
   EXPECT_EQ(h.console.messages(), (std::vector<std::string>{"Only here", "Log only"}));
   EXPECT_EQ(h.line.output(), "");
@@ -279,12 +286,12 @@ TEST(PrintLocalTest, DisplayOffLeavesTheScreenButMovesTheCursor) {
   h.RemoteCall();
   h.door.call.localDisplay = 0;
   const Screen before = h.console.screen();
-  h.door.ClearScreen();
-  h.door.DoorPrint("Hidden", 12, 0, 0, 1, 4, 6, 0, 0, 0);
-  EXPECT_EQ(h.door.CursorRow, 4);
-  EXPECT_EQ(h.door.CursorCol, 12);
-  h.door.LineBreaks(2);
-  EXPECT_EQ(h.door.CursorRow, 6);
+  h.door.printer().ClearScreen();
+  h.door.printer().DoorPrint("Hidden", {.fg = 12, .beep = true, .row = 4, .col = 6});
+  EXPECT_EQ(h.door.printer().CursorRow(), 4);
+  EXPECT_EQ(h.door.printer().CursorCol(), 12);
+  h.door.printer().LineBreaks(2);
+  EXPECT_EQ(h.door.printer().CursorRow(), 6);
   for (int row = 1; row <= Screen::kRows; ++row) EXPECT_EQ(h.Row(row), before.RowText(row));
   EXPECT_EQ(h.console.screen().cursorRow(), before.cursorRow());
   EXPECT_EQ(h.console.beeps(), 0);

@@ -109,19 +109,19 @@ TEST(SupervisionShellPty, F5RunsTheShellOnTheConsoleTerminal) {
   call.colourOn = -1;
   call.entryMinutesLeft = 60;
   call.logonMinute = static_cast<int16_t>(start.MinuteOfDay());
-  door.DoorStartMinute = call.logonMinute;
-  door.IdleLimitSeconds = 240;
-  door.StartSupervision();
+  door.supervisor().SetDoorStartMinute(call.logonMinute);
+  door.input().SetIdleLimitSeconds(240);
+  door.supervisor().Start();
 
   console.Press(Trigger::At(5), Key{KeyCode::kF5, 0});
   console.Press(Trigger::At(10), Key::Char('y'));
   try {
-    door.InputLine(1, 0, 10, 0);
+    door.input().InputLine(1, 0, 10, 0);
   } catch (const ProgramEnd&) {
     FAIL() << "the call ended";
   }
 
-  EXPECT_EQ(door.InputText, "y");
+  EXPECT_EQ(door.input().InputText(), "y");
   EXPECT_EQ(dir.Read("marker"), "ran\n");
   EXPECT_NE(pty.Drain().find("shell on " + pty.slaveName), std::string::npos);
   EXPECT_EQ(console.suspends(), 1);

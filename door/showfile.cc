@@ -39,14 +39,15 @@ void Door::ShowFile(std::string& name, int pauseAtEnd) {
 }
 
 void Door::ShowFile(std::string_view name, int pauseAtEnd) {
+  DoorPrinter& printer = printer_;
   const std::string path = TrimBlanks(name);
   if (!FileExists(path)) {
-    LineBreaks(1);
-    DoorPrint("File not found!", 12, 0, 0, 1, 0, 0, 1, 1, 0);
-    WaitSeconds(2);
+    printer.LineBreaks(1);
+    printer.DoorPrint("File not found!", {.fg = 12, .beep = true, .newline = true, .centre = true});
+    input_.WaitSeconds(2);
     return;
   }
-  ClearScreen();
+  printer.ClearScreen();
 
   std::vector<std::string> lines;
   try {
@@ -59,7 +60,7 @@ void Door::ShowFile(std::string_view name, int pauseAtEnd) {
     std::string screenText;
     for (const std::string& line : lines) screenText += line;
     if (call.localDisplay == -1) screen().WriteRaw(screenText + "\r\n");
-    Send(screenText + '\0');
+    printer.Send(screenText + '\0');
   } else {
     int counter = 1;
     for (const std::string& line : lines) {
@@ -67,20 +68,19 @@ void Door::ShowFile(std::string_view name, int pauseAtEnd) {
         screen().Write(line);
         screen().NewLine();
       }
-      Send(line + '\0');
-      ++CursorRow;
-      CursorCol = 1;
-      Send("\r\n");
+      printer.Send(line + '\0');
+      printer.SetCursor(static_cast<int16_t>(printer.CursorRow() + 1), 1);
+      printer.Send("\r\n");
       if (++counter == kPageLines + 1) {
-        PressEnterOrExit();
-        if (IsExit(InputText)) break;
+        input_.PressEnterOrExit();
+        if (IsExit(input_.InputText())) break;
         counter = 1;
-        ClearScreen();
+        printer.ClearScreen();
       }
     }
   }
 
-  if (pauseAtEnd == 1) PressEnter();
+  if (pauseAtEnd == 1) input_.PressEnter();
 }
 
 }  // namespace tangloom

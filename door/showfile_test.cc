@@ -59,8 +59,8 @@ TEST_F(ShowFileTest, AnsiScreenGoesInOnePiece) {
   // The local screen ends the text with CR LF; the door's cursor stays.
   EXPECT_EQ(h.console.screen().cursorRow(), 2);
   EXPECT_EQ(h.console.screen().cursorCol(), 1);
-  EXPECT_EQ(door.CursorRow, 1);
-  EXPECT_EQ(door.CursorCol, 1);
+  EXPECT_EQ(door.printer().CursorRow(), 1);
+  EXPECT_EQ(door.printer().CursorCol(), 1);
 }
 
 TEST_F(ShowFileTest, PlainFileLineByLine) {
@@ -75,8 +75,8 @@ TEST_F(ShowFileTest, PlainFileLineByLine) {
     EXPECT_EQ(Visible(local.line.output()), Visible(kClear + "A\0\r\n@b@\0\r\n"s));
     EXPECT_EQ(local.Row(1).substr(0, 2), "A ");
     EXPECT_EQ(local.Row(2).substr(0, 4), "@b@ ");
-    EXPECT_EQ(local.door.CursorRow, 3);
-    EXPECT_EQ(local.door.CursorCol, 1);
+    EXPECT_EQ(local.door.printer().CursorRow(), 3);
+    EXPECT_EQ(local.door.printer().CursorCol(), 1);
   }
 }
 
@@ -141,7 +141,7 @@ TEST_F(ShowFileTest, SecondPageStartsOnAClearScreen) {
   door.ShowFile("long.txt", 0);
   EXPECT_EQ(h.Row(1).substr(0, 4), "L22 ");
   EXPECT_EQ(h.Row(2), std::string(80, ' '));
-  EXPECT_EQ(door.CursorRow, 2);
+  EXPECT_EQ(door.printer().CursorRow(), 2);
 }
 
 TEST_F(ShowFileTest, MissingFile) {
@@ -166,7 +166,7 @@ TEST_F(ShowFileTest, FileThatCannotBeReadGoesToTheErrorTrap) {
   // It exists, but reading it fails with an input/output error.
   std::filesystem::create_symlink("/proc/self/mem", h.dir.path() + "/broken.dat");
   EXPECT_EQ(h.Run([&] { door.ShowFile("broken.dat", 1); }), 0);
-  EXPECT_EQ(door.errorCode, static_cast<int16_t>(ErrorCode::kDeviceIo));
+  EXPECT_EQ(door.ErrorCode(), static_cast<int16_t>(ErrorCode::kDeviceIo));
   EXPECT_EQ(Visible(h.line.output().substr(0, kClear.size() + 1)), Visible(kClear));
 }
 

@@ -128,15 +128,15 @@ bool TakeDoor32Handle(LineChoice& line, const CallInfo& call) {
 }  // namespace
 
 void Door::DoorStart(const DoorOptions& opts) {
-  options = opts;
+  options_ = opts;
   if (opts.dosMajorVersion < 3) OldDosStop(*this);
-  TimeAdjustMinutes = 0;
+  supervisor_.SetTimeAdjustMinutes(0);
   const ClockReading now = clock().Now();
-  DoorStartMinute = static_cast<int16_t>(now.MinuteOfDay());
-  LastActivity = now.SecondsOfDay();
+  supervisor_.SetDoorStartMinute(static_cast<int16_t>(now.MinuteOfDay()));
+  input_.SetLastActivity(now.SecondsOfDay());
 
   const CommandLine command = ParseCommandTail(opts.commandTail);
-  irqNumber = command.irq;
+  irqNumber_ = command.irq;
   if (command.configPath.empty()) NoConfigurationStop(*this);
 
   try {
@@ -147,19 +147,19 @@ void Door::DoorStart(const DoorOptions& opts) {
   try {
     RunDropFileReader(*this);
   } catch (const FileError& failure) {
-    LogErrorAndEnd(static_cast<int>(failure.code()), errorLocation);
+    LogErrorAndEnd(static_cast<int>(failure.code()), errorLocation_);
   }
-  errorLocation = 0;
+  errorLocation_ = 0;
 
   // With --line the caller is on that channel, whatever the drop file says.
   bool lineChosen = opts.lineGiven;
-  if (call.fromDoor32Sys == 1 && !lineChosen) lineChosen = TakeDoor32Handle(options.line, call);
+  if (call.fromDoor32Sys == 1 && !lineChosen) lineChosen = TakeDoor32Handle(options_.line, call);
   call.localMode = call.baudText == "LOCAL" && !lineChosen ? 1 : 0;
-  StartSupervision();
+  supervisor_.Start();
   // Port `comPort`, interrupt `irqNumber`, 8 data bits, no parity, the speed
   // the BBS left on the port, hardware flow control; the carrier event armed.
   if (call.localMode == 0) OpenLine();
-  ClearScreen();
+  printer_.ClearScreen();
 }
 
 }  // namespace tangloom

@@ -41,7 +41,7 @@ TEST(DoorStart, CommandLineNamesConfigurationAndInterrupt) {
     if (tail[0] == '@') tail = h.dir.path() + tail.substr(1);
     h.Run([&] {
       h.door.DoorStart(Options(tail));
-      EXPECT_EQ(h.door.irqNumber, c.irq);
+      EXPECT_EQ(h.door.irqNumber(), c.irq);
       EXPECT_EQ(h.door.call.bbsName, "Word Works");
       h.door.DoorExit("N");
     });
@@ -75,17 +75,17 @@ TEST(DoorStart, LeavesTheDoorLive) {
   DoorHarness h;
   h.dir.Write("door.cfg", Configuration("DOOR.SYS"));
   h.dir.Write("DOOR.SYS", LocalDoorSys());
-  h.door.TimeAdjustMinutes = 7;
+  h.door.supervisor().SetTimeAdjustMinutes(7);
   h.Run([&] {
     h.door.DoorStart(Options("door.cfg"));
-    EXPECT_EQ(h.door.TimeAdjustMinutes, 0);
-    EXPECT_EQ(h.door.DoorStartMinute, 16 * 60 + 20);
-    EXPECT_EQ(h.door.LastActivity, 16 * 3600 + 20 * 60 + 5);
-    EXPECT_TRUE(h.door.sysopKeysOn);
+    EXPECT_EQ(h.door.supervisor().TimeAdjustMinutes(), 0);
+    EXPECT_EQ(h.door.supervisor().DoorStartMinute(), 16 * 60 + 20);
+    EXPECT_EQ(h.door.input().LastActivity(), 16 * 3600 + 20 * 60 + 5);
+    EXPECT_TRUE(h.door.supervisor().SysopKeysOn());
     EXPECT_EQ(h.door.call.localMode, 1);
-    EXPECT_EQ(h.door.errorLocation, 0);
-    EXPECT_EQ(h.door.CursorRow, 1);
-    EXPECT_EQ(h.door.CursorCol, 1);
+    EXPECT_EQ(h.door.ErrorLocation(), 0);
+    EXPECT_EQ(h.door.printer().CursorRow(), 1);
+    EXPECT_EQ(h.door.printer().CursorCol(), 1);
     h.door.DoorExit("N");
   });
   EXPECT_EQ(h.line.opens(), 0);

@@ -1,5 +1,7 @@
 // The local status area (rows 24 and 25): who is calling and how much time
 // is left, or the help line for the sysop keys.
+#include "door/supervisor.h"
+
 #include <cmath>
 #include <string>
 
@@ -63,24 +65,26 @@ void BlankStatusArea(Screen& local) {
 
 }  // namespace
 
-void Door::UpdateTimeLeft() {
-  int now = clock().Now().MinuteOfDay();
-  if (now < DoorStartMinute) now += 1440;
-  call.minutesInDoor = static_cast<int16_t>(now - DoorStartMinute);
+void DoorSupervisor::UpdateTimeLeft() {
+  CallInfo& call = door_.call;
+  int now = door_.clock().Now().MinuteOfDay();
+  if (now < doorStartMinute_) now += 1440;
+  call.minutesInDoor = static_cast<int16_t>(now - doorStartMinute_);
   int used = now - call.logonMinute;
   if (used < 0) used += 1440;
   call.minutesUsed = static_cast<int16_t>(used);
-  int left = call.entryMinutesLeft - TimeAdjustMinutes - call.minutesInDoor;
+  int left = call.entryMinutesLeft - timeAdjustMinutes_ - call.minutesInDoor;
   call.minutesLeft = static_cast<int16_t>(left < 1 ? 0 : left);
 }
 
-void Door::DrawStatusLine() {
+void DoorSupervisor::DrawStatusLine() {
   UpdateTimeLeft();
-  Screen& local = screen();
+  const CallInfo& call = door_.call;
+  Screen& local = door_.screen();
   if (call.localDisplay == -1) {
     local.SetWindow(1, Screen::kRows);
-    if (StatusHelpShown != 0) {
-      StatusHelpShown = 0;
+    if (statusHelpShown_ != 0) {
+      statusHelpShown_ = 0;
       BlankStatusArea(local);
     }
     local.SetColour(kNodeInk, kNodePaper);
@@ -116,16 +120,19 @@ void Door::DrawStatusLine() {
         "  Up:Dn=" + PlainNumber(call.uploads) + ":" + PlainNumber(call.downloads));
     Put(local, kStatusBottom, 60, "HOME=Help");
     Put(local, kStatusBottom, 71, Formatted(call.minutesLeft, 3));
-    Put(local, kStatusBottom, 75, clock().Now().HourMinuteText());
+    Put(local, kStatusBottom, 75, door_.clock().Now().HourMinuteText());
   }
   TextWindow(local);
-  if (call.localDisplay == -1) local.MoveCursor(CursorRow, CursorCol);
+  if (call.localDisplay == -1)
+    local.MoveCursor(door_.printer().CursorRow(), door_.printer().CursorCol());
 }
 
-void Door::ShowStatusHelp() {
-  Screen& local = screen();
-  if (StatusHelpShown == 0) {
-    StatusHelpShown = 1;
+void DoorSupervisor::ShowStatusHelp() {
+  const CallInfo& call = door_.call;
+  const DoorPrinter& printer = door_.printer();
+  Screen& local = door_.screen();
+  if (statusHelpShown_ == 0) {
+    statusHelpShown_ = 1;
     if (call.localDisplay != -1) return;
     local.SetWindow(1, Screen::kRows);
     BlankStatusArea(local);
@@ -147,15 +154,15 @@ void Door::ShowStatusHelp() {
     Put(local, kStatusBottom, 24, YesNo(call.pageBell));
     Put(local, kStatusBottom, 47, YesNo(call.callerAlarm));
     TextWindow(local);
-    local.MoveCursor(CursorRow > 23 ? 23 : CursorRow, CursorCol);
+    local.MoveCursor(printer.CursorRow() > 23 ? 23 : printer.CursorRow(), printer.CursorCol());
     local.SetCursorVisible(true);
   } else {
-    StatusHelpShown = 0;
+    statusHelpShown_ = 0;
     if (call.localDisplay != -1) return;
     local.SetWindow(1, Screen::kRows);
     BlankStatusArea(local);
     TextWindow(local);
-    local.MoveCursor(CursorRow, CursorCol);
+    local.MoveCursor(printer.CursorRow(), printer.CursorCol());
     DrawStatusLine();
   }
 }

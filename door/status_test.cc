@@ -76,12 +76,10 @@ void ExpectColours(const DoorHarness& h, int row, int fromCol, int toCol, int fg
 TEST(StatusLineTest, DoorSysCall) {
   DoorHarness h;
   DoorSysCall(h);
-  h.door.CursorRow = 7;
-  h.door.CursorCol = 12;
-  h.door.ClearScreen();
-  h.door.CursorRow = 7;
-  h.door.CursorCol = 12;
-  h.door.DrawStatusLine();
+  h.door.printer().SetCursor(7, 12);
+  h.door.printer().ClearScreen();
+  h.door.printer().SetCursor(7, 12);
+  h.door.supervisor().DrawStatusLine();
 
   EXPECT_EQ(
       h.Row(24),
@@ -106,14 +104,14 @@ TEST(StatusLineTest, DoorSysCall) {
   EXPECT_EQ(s.cursorCol(), 12);
   EXPECT_EQ(s.fg(), 7);
   EXPECT_EQ(s.bg(), 0);
-  EXPECT_EQ(h.door.CursorRow, 7);
-  EXPECT_EQ(h.door.CursorCol, 12);
+  EXPECT_EQ(h.door.printer().CursorRow(), 7);
+  EXPECT_EQ(h.door.printer().CursorCol(), 12);
 }
 
 TEST(StatusLineTest, PcboardSysCall) {
   DoorHarness h;
   PcboardSysCall(h);
-  h.door.ClearScreen();
+  h.door.printer().ClearScreen();
   // A local call never shows "E"; the sysop flag blinks.
   EXPECT_EQ(h.Row(24),
             Layout({{1, "3 (LOCAL) SYSOP"}, {32, "Tangloom! v3.0"}, {71, "  0"}, {74, "X16:20"}}));
@@ -134,7 +132,7 @@ TEST(StatusLineTest, LongNamePushesTheTitle) {
   DoorHarness h;
   h.RemoteCall();
   h.door.call.userName = std::string(30, 'N');
-  h.door.ClearScreen();
+  h.door.printer().ClearScreen();
   // "(38400) " and the name end at column 40; the title starts at 43.
   EXPECT_EQ(h.Row(24).substr(0, 56), "1 (38400) " + std::string(30, 'N') + "  Tangloom! v3.0");
 }
@@ -144,9 +142,9 @@ TEST(StatusLineTest, NameTooLongForTheRowIsCutAndTheCallGoesOn) {
   h.RemoteCall();
   h.door.call.userName = std::string(200, 'N');
   EXPECT_EQ(h.Run([&] {
-    h.door.ClearScreen();
-    h.door.DoorPrint("Hello", 15, 0, 0, 0, 1, 1, 0, 0, 0);
-    h.door.DrawStatusLine();
+    h.door.printer().ClearScreen();
+    h.door.printer().DoorPrint("Hello", {.fg = 15, .row = 1, .col = 1});
+    h.door.supervisor().DrawStatusLine();
   }),
             -1);
   // The name fills the row up to the minutes; nothing wraps or scrolls.
@@ -169,7 +167,7 @@ TEST(StatusLineTest, NumberFields) {
     DoorHarness h;
     h.RemoteCall();
     h.door.call.timesOn = static_cast<int16_t>(c.timesOn);
-    h.door.ClearScreen();
+    h.door.printer().ClearScreen();
     EXPECT_EQ(h.Row(25).substr(26, 9 + c.shown.size() + 8), "Times On=" + c.shown + "  Up:Dn=");
   }
 
@@ -178,7 +176,7 @@ TEST(StatusLineTest, NumberFields) {
   h.RemoteCall();
   h.door.call.entryMinutesLeft = 1500;
   h.door.call.logonMinute = 0;  // a logon at midnight: 980 minutes used
-  h.door.ClearScreen();
+  h.door.printer().ClearScreen();
   EXPECT_EQ(h.Row(24).substr(70, 4), "980 ");
   // The clock at column 75 is drawn over the last digit.
   EXPECT_EQ(h.Row(25).substr(70, 9), "%15016:20");
@@ -187,11 +185,10 @@ TEST(StatusLineTest, NumberFields) {
 TEST(StatusLineTest, HelpViewForEachKindOfCall) {
   DoorHarness door;
   DoorSysCall(door);
-  door.door.ClearScreen();
-  door.door.CursorRow = 9;
-  door.door.CursorCol = 4;
-  door.door.ShowStatusHelp();
-  EXPECT_EQ(door.door.StatusHelpShown, 1);
+  door.door.printer().ClearScreen();
+  door.door.printer().SetCursor(9, 4);
+  door.door.supervisor().ShowStatusHelp();
+  EXPECT_EQ(door.door.supervisor().StatusHelpShown(), 1);
   EXPECT_EQ(door.Row(24), Layout({{1,
                                    "1  \x18 = Add Time     \x19 = Subtract Time     "
                                    "\x1a = Add Level     \x1b = Subtract Level "}}));
@@ -208,16 +205,16 @@ TEST(StatusLineTest, HelpViewForEachKindOfCall) {
   EXPECT_EQ(s.windowBottom(), 23);
 
   // Shown again, the status line comes back.
-  door.door.ShowStatusHelp();
-  EXPECT_EQ(door.door.StatusHelpShown, 0);
+  door.door.supervisor().ShowStatusHelp();
+  EXPECT_EQ(door.door.supervisor().StatusHelpShown(), 0);
   EXPECT_EQ(door.Row(24).substr(0, 22), "1 (38400E) Test Caller");
   EXPECT_EQ(door.Row(25).substr(59, 9), "HOME=Help");
   EXPECT_EQ(s.cursorRow(), 9);
 
   DoorHarness pcb;
   PcboardSysCall(pcb);
-  pcb.door.ClearScreen();
-  pcb.door.ShowStatusHelp();
+  pcb.door.printer().ClearScreen();
+  pcb.door.supervisor().ShowStatusHelp();
   EXPECT_EQ(pcb.Row(24), Layout({{1,
                                   "3 ALT-N = NEXT   ALT-X = DOS    \x18 = Time+   \x19 = Time-   "
                                   "\x1a = Level+   \x1b = Level-"}}));
@@ -225,8 +222,8 @@ TEST(StatusLineTest, HelpViewForEachKindOfCall) {
                                   "  F3=Print[Y]  F4=Page[N]  F5=Shell  F7=Alarm[Y]  F8=Dump  "
                                   "F9=Display  F10=Chat"}}));
   // The next drawing of the status line replaces the help.
-  pcb.door.DrawStatusLine();
-  EXPECT_EQ(pcb.door.StatusHelpShown, 0);
+  pcb.door.supervisor().DrawStatusLine();
+  EXPECT_EQ(pcb.door.supervisor().StatusHelpShown(), 0);
   EXPECT_EQ(pcb.Row(24).substr(0, 16), "3 (LOCAL) SYSOP ");
   EXPECT_EQ(pcb.Row(25).substr(0, 14), "A (01-02-26)  ");
 }
@@ -236,8 +233,8 @@ TEST(StatusLineTest, DisplayOffDrawsNothingButCountsTheMinutes) {
   h.RemoteCall();
   h.door.call.localDisplay = 0;
   h.clock.Advance(5 * 60);
-  h.door.DrawStatusLine();
-  h.door.ShowStatusHelp();
+  h.door.supervisor().DrawStatusLine();
+  h.door.supervisor().ShowStatusHelp();
   EXPECT_EQ(h.door.call.minutesLeft, 55);
   EXPECT_EQ(h.door.call.minutesInDoor, 5);
   for (int row = 1; row <= Screen::kRows; ++row) EXPECT_EQ(h.Row(row), std::string(80, ' '));
@@ -261,11 +258,11 @@ TEST(UpdateTimeLeftTest, MinutesAcrossMidnightAndAtTheEnd) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.now.TimeText() + " entry " + std::to_string(c.entry));
     DoorHarness h(c.now);
-    h.door.DoorStartMinute = static_cast<int16_t>(c.doorStart);
+    h.door.supervisor().SetDoorStartMinute(static_cast<int16_t>(c.doorStart));
     h.door.call.logonMinute = static_cast<int16_t>(c.logon);
     h.door.call.entryMinutesLeft = static_cast<int16_t>(c.entry);
-    h.door.TimeAdjustMinutes = static_cast<int16_t>(c.adjust);
-    h.door.UpdateTimeLeft();
+    h.door.supervisor().SetTimeAdjustMinutes(static_cast<int16_t>(c.adjust));
+    h.door.supervisor().UpdateTimeLeft();
     EXPECT_EQ(h.door.call.minutesInDoor, c.inDoor);
     EXPECT_EQ(h.door.call.minutesUsed, c.used);
     EXPECT_EQ(h.door.call.minutesLeft, c.left);

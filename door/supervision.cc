@@ -1,5 +1,7 @@
-// Call supervision: the 30-second tick, the lost carrier, and the sysop's
-// keys with chat, the shell and the local display switch.
+// Call supervision: the 30-second tick, the lost carrier, the sysop's keys
+// with chat, the shell and the local display switch, and the puzzle timer.
+#include "door/supervisor.h"
+
 #include <string>
 
 #include "door/door.h"
@@ -22,27 +24,40 @@ int MinutesBetween(const ClockReading& start, const ClockReading& end) {
 
 }  // namespace
 
-void Door::InstallHangupHandler() {
-  pump().SetHangupHandler([this] { CarrierLost(); });
+void DoorSupervisor::Start() {
+  sysopKeysOn_ = true;
+  EventPump& pump = door_.pump();
+  if (tickTimer_ != 0) pump.CancelTimer(tickTimer_);
+  tickTimer_ = pump.AddTimer(30, true, [this] { SupervisionTick(); });
+  InstallHangupHandler();
 }
 
-void Door::SupervisionTick() {
+void DoorSupervisor::InstallHangupHandler() {
+  door_.pump().SetHangupHandler([this] { CarrierLost(); });
+}
+
+void DoorSupervisor::SupervisionTick() {
+  DoorPrinter& printer = door_.printer();
   DrawStatusLine();
-  if (call.minutesLeft < 2) {
-    LineBreaks(1);
-    DoorPrint("Sorry, but your time has expired!", 12, 0, 0, 1, 0, 0, 1, 1, 0);
-    DoorExit("Y");
+  if (door_.call.minutesLeft < 2) {
+    printer.LineBreaks(1);
+    printer.DoorPrint("Sorry, but your time has expired!",
+                      {.fg = 12, .beep = true, .newline = true, .centre = true});
+    door_.DoorExit("Y");
   }
-  if (call.localDisplay == -1) screen().MoveCursor(CursorRow, CursorCol);
+  if (door_.call.localDisplay == -1) {
+    door_.screen().MoveCursor(printer.CursorRow(), printer.CursorCol());
+  }
 }
 
-void Door::CarrierLost() {
+void DoorSupervisor::CarrierLost() {
+  const CallInfo& call = door_.call;
   // The clearing below is sent to a line that has no carrier any more; that
   // failed send must not bring us back here.
-  carrierEventArmed = false;
+  door_.printer().DisarmCarrierEvent();
   if (call.localDisplay == -1) {
-    ClearScreen();
-    Screen& local = screen();
+    door_.printer().ClearScreen();
+    Screen& local = door_.screen();
     local.MoveCursor(10, 20);
     local.SetColour(12, 0);
     local.Write("Carrier lost ...");
@@ -51,18 +66,19 @@ void Door::CarrierLost() {
     local.Write(call.bbsName);
     local.NewLine();
   }
-  console().LocalMessage("Carrier lost ... Loading " + call.bbsName);
-  DoorExit("N");
+  door_.console().LocalMessage("Carrier lost ... Loading " + call.bbsName);
+  door_.DoorExit("N");
 }
 
-bool Door::HandleSysopKey(const Key& key) {
+bool DoorSupervisor::HandleSysopKey(const Key& key) {
+  CallInfo& call = door_.call;
   // The key help shows the new marks of the three switches.
   auto showMarks = [this] {
-    StatusHelpShown = 0;
+    statusHelpShown_ = 0;
     ShowStatusHelp();
   };
   // PCBOARD.SYS and USERS.SYS calls carry a sysop flag; other calls ignore it.
-  auto flipSysopFlag = [this](const char* flag) {
+  auto flipSysopFlag = [this, &call](const char* flag) {
     if (call.fromPcboardSys == 0) return;
     call.sysopFlagText = call.sysopFlagText == flag ? " " : flag;
     if (call.localDisplay == -1) DrawStatusLine();
@@ -84,12 +100,12 @@ bool Door::HandleSysopKey(const Key& key) {
       showMarks();
       return true;
     case KeyCode::kF8:
-      DoorExit("Y");
+      door_.DoorExit("Y");
     case KeyCode::kF9:
       ToggleDisplay();
       return true;
     case KeyCode::kF10:
-      if (call.localDisplay == -1 && !chatOpen) SysopChat();
+      if (call.localDisplay == -1 && !chatOpen_) SysopChat();
       return true;
     case KeyCode::kAltX:
       flipSysopFlag("X");
@@ -102,59 +118,64 @@ bool Door::HandleSysopKey(const Key& key) {
   }
 }
 
-void Door::SysopChat() {
-  LastActivity = SecondsNow();
-  chatOpen = true;
+void DoorSupervisor::SysopChat() {
+  DoorPrinter& printer = door_.printer();
+  DoorInput& input = door_.input();
+  input.SetLastActivity(door_.SecondsNow());
+  chatOpen_ = true;
   // A puzzle's countdown does not run while the sysop talks; it starts again
   // in full when the chat ends.
   HoldPuzzleTimer();
-  ClearScreen();
-  const ClockReading start = clock().Now();
-  DoorPrint("Sysop CHAT active at " + start.HourMinuteText(), 15, 0, 0, 0, 0, 0, 1, 0, 0);
-  EscapeEndsInput = 1;
-  CursorRow = 3;
-  CursorCol = 1;
+  printer.ClearScreen();
+  const ClockReading start = door_.clock().Now();
+  printer.DoorPrint("Sysop CHAT active at " + start.HourMinuteText(), {.fg = 15, .newline = true});
+  input.SetEscapeEndsInput(1);
+  printer.SetCursor(3, 1);
   // A chat opened outside an input may find the ESC of an earlier chat here.
-  InputText.clear();
+  input.SetInputText("");
   for (;;) {
-    if (call.localDisplay == -1) screen().MoveCursor(CursorRow, CursorCol);
-    if (InputText == kEscText) break;
-    InputLine(0, 0, 10, 0);
+    if (door_.call.localDisplay == -1) {
+      door_.screen().MoveCursor(printer.CursorRow(), printer.CursorCol());
+    }
+    if (input.InputText() == kEscText) break;
+    input.InputLine(0, 0, 10, 0);
   }
-  chatOpen = false;
-  LastActivity = SecondsNow();
-  LineBreaks(2);
-  const ClockReading end = clock().Now();
-  DoorPrint("Sysop CHAT ended at " + end.HourMinuteText(), 15, 0, 0, 0, 0, 0, 1, 0, 0);
-  TimeAdjustMinutes = static_cast<int16_t>(TimeAdjustMinutes - MinutesBetween(start, end));
+  chatOpen_ = false;
+  input.SetLastActivity(door_.SecondsNow());
+  printer.LineBreaks(2);
+  const ClockReading end = door_.clock().Now();
+  printer.DoorPrint("Sysop CHAT ended at " + end.HourMinuteText(), {.fg = 15, .newline = true});
+  timeAdjustMinutes_ = static_cast<int16_t>(timeAdjustMinutes_ - MinutesBetween(start, end));
   DrawStatusLine();
-  EscapeEndsInput = 0;
+  input.SetEscapeEndsInput(0);
   // The interrupted input starts again with an empty text and its full time.
-  ++chatCount;
+  input.StartAgain();
   RearmPuzzleTimer();
 }
 
-void Door::DosShell() {
-  LineBreaks(1);
-  DoorPrint("Sysop has exited to DOS ...", 12, 0, 0, 0, 0, 0, 1, 0, 0);
-  LineBreaks(1);
-  Screen& local = screen();
+void DoorSupervisor::DosShell() {
+  DoorPrinter& printer = door_.printer();
+  printer.LineBreaks(1);
+  printer.DoorPrint("Sysop has exited to DOS ...", {.fg = 12, .newline = true});
+  printer.LineBreaks(1);
+  Screen& local = door_.screen();
   local.SetWindow(1, Screen::kRows);
   local.SetColour(7, 0);
   local.Clear();
-  children().RunShell();
+  door_.children().RunShell();
   local.Clear();
   // The sysop's time in the shell is not the caller's inactivity.
-  LastActivity = SecondsNow();
-  ClearScreen();
-  LineBreaks(2);
-  DoorPrint("I'm back. Thanks for waiting!", 11, 0, 0, 0, 0, 0, 1, 1, 0);
-  LineBreaks(1);
-  DoorPrint("Press ENTER to continue", 11, 0, 0, 0, 0, 0, 1, 1, 0);
+  door_.input().SetLastActivity(door_.SecondsNow());
+  printer.ClearScreen();
+  printer.LineBreaks(2);
+  printer.DoorPrint("I'm back. Thanks for waiting!", {.fg = 11, .newline = true, .centre = true});
+  printer.LineBreaks(1);
+  printer.DoorPrint("Press ENTER to continue", {.fg = 11, .newline = true, .centre = true});
 }
 
-void Door::ToggleDisplay() {
-  Screen& local = screen();
+void DoorSupervisor::ToggleDisplay() {
+  CallInfo& call = door_.call;
+  Screen& local = door_.screen();
   if (call.localDisplay == -1) {
     call.localDisplay = 0;
     local.SetWindow(1, Screen::kRows);
@@ -172,6 +193,44 @@ void Door::ToggleDisplay() {
   local.MoveCursor(1, 1);
   local.SetCursorVisible(true);
   DrawStatusLine();
+}
+
+void DoorSupervisor::AdjustTime(int minutes) {
+  timeAdjustMinutes_ = static_cast<int16_t>(timeAdjustMinutes_ - minutes);
+  DrawStatusLine();
+}
+
+void DoorSupervisor::AdjustLevel(int levels) {
+  door_.call.securityLevel += levels;
+  DrawStatusLine();
+}
+
+void DoorSupervisor::ArmPuzzleTimer(double seconds, std::function<void()> onExpiry) {
+  DisarmPuzzleTimer();
+  puzzleSeconds_ = seconds;
+  puzzleExpiry_ = std::move(onExpiry);
+  RearmPuzzleTimer();
+}
+
+void DoorSupervisor::DisarmPuzzleTimer() {
+  HoldPuzzleTimer();
+  puzzleExpiry_ = nullptr;
+}
+
+void DoorSupervisor::HoldPuzzleTimer() {
+  if (puzzleTimer_ != 0) door_.pump().CancelTimer(puzzleTimer_);
+  puzzleTimer_ = 0;
+}
+
+void DoorSupervisor::RearmPuzzleTimer() {
+  if (!puzzleExpiry_) return;
+  HoldPuzzleTimer();
+  puzzleTimer_ = door_.pump().AddTimer(puzzleSeconds_, false, [this] {
+    puzzleTimer_ = 0;
+    std::function<void()> expiry = std::move(puzzleExpiry_);
+    puzzleExpiry_ = nullptr;
+    expiry();
+  });
 }
 
 }  // namespace tangloom

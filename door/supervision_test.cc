@@ -44,7 +44,7 @@ struct DoorSysCall {
     call.fromDoorSys = 1;
     call.dropFilePath = h.dir.path() + "/DOOR.SYS";
     call.entryMinutesLeft = static_cast<int16_t>(minutes);
-    door.UpdateTimeLeft();
+    door.supervisor().UpdateTimeLeft();
   }
 
   // A caller who answers every 30 seconds, so that neither the idle limit
@@ -59,7 +59,7 @@ struct DoorSysCall {
 
   int InputForever() {
     return h.Run([this] {
-      for (;;) door.InputLine(20, 0, 10, 0);
+      for (;;) door.input().InputLine(20, 0, 10, 0);
     });
   }
 
@@ -101,13 +101,13 @@ TEST(SupervisionTick, TimeRunsOutAtTheFirstTickNineMinutesIn) {
     const int status = s.h.Run([&] {
       for (;;) {
         if (c.puzzle) {
-          s.door.ArmPuzzleTimer(20, [&] {
+          s.door.supervisor().ArmPuzzleTimer(20, [&] {
             ++puzzlesTimedOut;
-            s.door.AbandonInput();
+            s.door.input().AbandonInput();
           });
         }
-        s.door.InputLine(20, c.puzzle ? 25 : 0, 10, 0);
-        if (c.puzzle) s.door.DisarmPuzzleTimer();
+        s.door.input().InputLine(20, c.puzzle ? 25 : 0, 10, 0);
+        if (c.puzzle) s.door.supervisor().DisarmPuzzleTimer();
       }
     });
 
@@ -134,8 +134,8 @@ TEST(SupervisionTick, RedrawShowsTheTimeTheSysopAdded) {
   const int status = s.h.Run([&] {
     s.door.WaitSeconds(35);  // the tick at 16:20:35
     EXPECT_EQ(s.StatusField(25, 71, 3), " 60");
-    s.door.InputLine(20, 0, 10, 0);
-    EXPECT_EQ(s.door.TimeAdjustMinutes, -10);
+    s.door.input().InputLine(20, 0, 10, 0);
+    EXPECT_EQ(s.door.supervisor().TimeAdjustMinutes(), -10);
     s.door.WaitSeconds(20);  // the tick at 16:21:05, one minute in
   });
 
@@ -157,8 +157,8 @@ TEST(SupervisionTick, MidnightKeepsTheMinutesRight) {
   s.h.line.Type(Trigger::At(195), "q\r");
   const int status = s.h.Run([&] {
     do {
-      s.door.InputLine(20, 0, 10, 0);
-    } while (s.door.InputText != "q");
+      s.door.input().InputLine(20, 0, 10, 0);
+    } while (s.door.input().InputText() != "q");
   });
 
   // The last tick ran at 00:01:50.
@@ -181,7 +181,7 @@ TEST(SupervisionChat, BytesBothWaysUntilEscape) {
   s.h.console.Press(Trigger::At(32), Pressed(KeyCode::kEnter));
   s.h.console.Press(Trigger::At(60), Pressed(KeyCode::kEsc));
   s.h.line.Type(Trigger::At(70), "z\r");
-  const int status = s.h.Run([&] { s.door.InputLine(20, 0, 14, 0); });
+  const int status = s.h.Run([&] { s.door.input().InputLine(20, 0, 14, 0); });
 
   EXPECT_EQ(status, -1);
   EXPECT_EQ(Visible(s.h.line.output()),
@@ -192,7 +192,7 @@ TEST(SupervisionChat, BytesBothWaysUntilEscape) {
                                           "\x1b[7;1f\x1b[1;37;40mSysop CHAT ended at 16:21\r\n"
                                           "\x1b[8;1f\x1b[1;33;40mz\r\n"));
   // The interrupted input started again with an empty text.
-  EXPECT_EQ(s.door.InputText, "z");
+  EXPECT_EQ(s.door.input().InputText(), "z");
 
   EXPECT_EQ(s.h.Row(1).substr(0, 29), "Sysop CHAT active at 16:20   ");
   EXPECT_EQ(s.h.CellAt(1, 1), (Cell{'S', 15, 0, false}));
@@ -202,10 +202,10 @@ TEST(SupervisionChat, BytesBothWaysUntilEscape) {
   EXPECT_EQ(s.h.Row(7).substr(0, 28), "Sysop CHAT ended at 16:21   ");
   EXPECT_EQ(s.h.CellAt(8, 1), (Cell{'z', 14, 0, false}));
 
-  EXPECT_FALSE(s.door.chatOpen);
-  EXPECT_EQ(s.door.EscapeEndsInput, 0);
-  EXPECT_EQ(s.door.chatCount, 1);
-  EXPECT_EQ(s.door.TimeAdjustMinutes, -1);  // 16:20 to 16:21 given back
+  EXPECT_FALSE(s.door.supervisor().ChatOpen());
+  EXPECT_EQ(s.door.input().EscapeEndsInput(), 0);
+  EXPECT_EQ(s.door.input().Restarts(), 1);
+  EXPECT_EQ(s.door.supervisor().TimeAdjustMinutes(), -1);  // 16:20 to 16:21 given back
 }
 
 TEST(SupervisionChat, FiveMinuteChatLeavesTheTimeAsBefore) {
@@ -217,16 +217,16 @@ TEST(SupervisionChat, FiveMinuteChatLeavesTheTimeAsBefore) {
   int16_t before = 0;
   const int status = s.h.Run([&] {
     before = s.call.minutesLeft;
-    s.door.InputLine(20, 0, 10, 0);
+    s.door.input().InputLine(20, 0, 10, 0);
   });
 
   EXPECT_EQ(status, -1);
   EXPECT_EQ(before, 60);
-  EXPECT_EQ(s.door.TimeAdjustMinutes, -5);
+  EXPECT_EQ(s.door.supervisor().TimeAdjustMinutes(), -5);
   EXPECT_EQ(s.call.minutesInDoor, 5);
   EXPECT_EQ(s.call.minutesLeft, 60);
   EXPECT_EQ(s.StatusField(25, 71, 3), " 60");
-  EXPECT_EQ(s.door.InputText, "x");
+  EXPECT_EQ(s.door.input().InputText(), "x");
 }
 
 TEST(SupervisionChat, ChatThatOutlastsTheCallersTimeEndsTheCall) {
@@ -241,7 +241,7 @@ TEST(SupervisionChat, ChatThatOutlastsTheCallersTimeEndsTheCall) {
   EXPECT_NE(sent.find("Sysop CHAT active at 16:20\r\n"), std::string::npos);
   EXPECT_EQ(sent.find("Sysop CHAT ended"), std::string::npos);
   ExpectExpiryMessage(sent);
-  EXPECT_EQ(s.door.TimeAdjustMinutes, 0);  // nothing given back
+  EXPECT_EQ(s.door.supervisor().TimeAdjustMinutes(), 0);  // nothing given back
   EXPECT_EQ(s.WrittenBack().at(18), "1");
 }
 
@@ -252,16 +252,16 @@ TEST(SupervisionChat, PuzzleTimerStandsStillAndStartsAgainInFull) {
   s.h.console.Press(Trigger::At(100), Pressed(KeyCode::kEsc));
   double expiredAt = -1;
   const int status = s.h.Run([&] {
-    s.door.ArmPuzzleTimer(20, [&] {
+    s.door.supervisor().ArmPuzzleTimer(20, [&] {
       expiredAt = s.h.clock.Monotonic();
-      s.door.AbandonInput();
+      s.door.input().AbandonInput();
     });
-    s.door.InputLine(20, 25, 10, 0);
+    s.door.input().InputLine(20, 25, 10, 0);
   });
 
   EXPECT_EQ(status, -1);
   EXPECT_DOUBLE_EQ(expiredAt, 120);  // 20 seconds from the end of the chat
-  EXPECT_EQ(s.door.InputText, "");
+  EXPECT_EQ(s.door.input().InputText(), "");
 }
 
 // Outside an input nothing clears the ESC that ended a chat; the next chat
@@ -278,7 +278,7 @@ TEST(SupervisionChat, SecondChatDuringAWaitRunsInFull) {
 
   EXPECT_EQ(status, -1);
   EXPECT_FALSE(keyEndedTheWait);
-  EXPECT_EQ(s.door.chatCount, 2);
+  EXPECT_EQ(s.door.input().Restarts(), 2);
   const std::string& sent = s.h.line.output();
   const size_t second = sent.rfind("Sysop CHAT active at");
   ASSERT_NE(second, std::string::npos);
@@ -292,13 +292,13 @@ TEST(SupervisionChat, F10WithTheDisplayOffDoesNothing) {
   s.h.console.Press(Trigger::At(5), Pressed(KeyCode::kF9));
   s.h.console.Press(Trigger::At(10), Pressed(KeyCode::kF10));
   s.h.line.Type(Trigger::At(20), "x\r");
-  const int status = s.h.Run([&] { s.door.InputLine(20, 0, 10, 0); });
+  const int status = s.h.Run([&] { s.door.input().InputLine(20, 0, 10, 0); });
 
   EXPECT_EQ(status, -1);
-  EXPECT_EQ(s.door.chatCount, 0);
-  EXPECT_FALSE(s.door.chatOpen);
+  EXPECT_EQ(s.door.input().Restarts(), 0);
+  EXPECT_FALSE(s.door.supervisor().ChatOpen());
   EXPECT_EQ(s.h.line.output().find("Sysop CHAT"), std::string::npos);
-  EXPECT_EQ(s.door.InputText, "x");
+  EXPECT_EQ(s.door.input().InputText(), "x");
 }
 
 // F3, F4 and F7 switch a flag and show the key help with the new marks.
@@ -326,13 +326,13 @@ TEST(SupervisionKeys, SwitchKeysShowTheirMarksInTheHelp) {
     const int status = s.h.Run([&] {
       s.door.WaitSeconds(6);
       EXPECT_EQ(s.call.*c.flag, -1);
-      EXPECT_EQ(s.door.StatusHelpShown, 1);
+      EXPECT_EQ(s.door.supervisor().StatusHelpShown(), 1);
       EXPECT_EQ(s.h.Row(25), std::string(c.helpOn) + " ");
       s.door.WaitSeconds(6);
     });
     EXPECT_EQ(status, -1);
     EXPECT_EQ(s.call.*c.flag, 0);
-    EXPECT_EQ(s.door.StatusHelpShown, 1);
+    EXPECT_EQ(s.door.supervisor().StatusHelpShown(), 1);
     EXPECT_EQ(s.h.Row(25), helpOff + " ");
   }
 }
@@ -364,7 +364,7 @@ TEST(SupervisionKeys, InputKeysAreLeftToTheInput) {
         Pressed(KeyCode::kRight), Pressed(KeyCode::kHome), Pressed(KeyCode::kEnter),
         Pressed(KeyCode::kEsc), Pressed(KeyCode::kBackspace), Pressed(KeyCode::kF6),
         Pressed(KeyCode::kOther), Key::Char('a'), Key::Char('X')}) {
-    EXPECT_FALSE(s.door.HandleSysopKey(key)) << static_cast<int>(key.code);
+    EXPECT_FALSE(s.door.supervisor().HandleSysopKey(key)) << static_cast<int>(key.code);
   }
 }
 
@@ -374,12 +374,12 @@ TEST(SupervisionKeys, CallerBytesNeverActAsSysopKeys) {
   DoorSysCall s(60);
   s.call.fromPcboardSys = 1;
   s.h.line.Type(Trigger::At(5), "\x1bx\x1bX\x1bOY\x1b[21~\x1b[19~\r");
-  const int status = s.h.Run([&] { s.door.InputLine(0, 0, 10, 0); });
+  const int status = s.h.Run([&] { s.door.input().InputLine(0, 0, 10, 0); });
 
   EXPECT_EQ(status, -1);
-  EXPECT_EQ(s.door.InputText, "xXOY[21~[19~");
+  EXPECT_EQ(s.door.input().InputText(), "xXOY[21~[19~");
   EXPECT_EQ(s.call.sysopFlagText, "");
-  EXPECT_EQ(s.door.chatCount, 0);
+  EXPECT_EQ(s.door.input().Restarts(), 0);
   EXPECT_EQ(s.call.localDisplay, -1);
 }
 
@@ -389,10 +389,10 @@ TEST(SupervisionKeys, SysopFlagIgnoredOutsidePcboardCalls) {
   s.h.console.Press(Trigger::At(6), Pressed(KeyCode::kAltN));
   s.h.line.Type(Trigger::At(10), "a\r");
   const Cell before = s.h.CellAt(24, 74);
-  const int status = s.h.Run([&] { s.door.InputLine(20, 0, 10, 0); });
+  const int status = s.h.Run([&] { s.door.input().InputLine(20, 0, 10, 0); });
 
   EXPECT_EQ(status, -1);
-  EXPECT_EQ(s.door.InputText, "a");
+  EXPECT_EQ(s.door.input().InputText(), "a");
   EXPECT_EQ(s.call.sysopFlagText, "");
   EXPECT_EQ(s.h.CellAt(24, 74), before);
 }
@@ -460,8 +460,8 @@ TEST(SupervisionDisplay, F9SwitchesTheLocalScreenOffAndOn) {
   s.h.line.Type(Trigger::At(45), "c\r");
   const std::string blankRow(80, ' ');
   const int status = s.h.Run([&] {
-    s.door.DoorPrint("Your move", 14, 0, 0, 0, 5, 1, 1, 0, 0);
-    s.door.InputLine(20, 0, 10, 0);
+    s.door.printer().DoorPrint("Your move", {.fg = 14, .row = 5, .col = 1, .newline = true});
+    s.door.input().InputLine(20, 0, 10, 0);
     // Off: all 25 rows blank, cursor hidden at the top; the caller still
     // gets the echo.
     EXPECT_EQ(s.call.localDisplay, 0);
@@ -474,7 +474,7 @@ TEST(SupervisionDisplay, F9SwitchesTheLocalScreenOffAndOn) {
     EXPECT_NE(s.h.line.output().find("\x1b[6;1f\x1b[1;32;40ma"), std::string::npos);
     s.door.WaitSeconds(25);  // the tick at 30 draws nothing either
     for (int row = 1; row <= 25; ++row) EXPECT_EQ(s.h.Row(row), blankRow) << row;
-    s.door.InputLine(20, 0, 10, 0);
+    s.door.input().InputLine(20, 0, 10, 0);
   });
 
   EXPECT_EQ(status, -1);
@@ -510,8 +510,8 @@ TEST(SupervisionShell, F5RunsTheShellAndTheInputGoesOn) {
   s.h.console.Press(Trigger::At(5), Pressed(KeyCode::kF5));
   s.h.line.Type(Trigger::At(620), "x\r");
   const int status = s.h.Run([&] {
-    s.door.DoorPrint("Your answer: ", 14, 0, 0, 0, 5, 1, 0, 0, 0);
-    s.door.InputLine(20, 0, 10, 0);
+    s.door.printer().DoorPrint("Your answer: ", {.fg = 14, .row = 5, .col = 1});
+    s.door.input().InputLine(20, 0, 10, 0);
   });
 
   EXPECT_EQ(status, -1);
@@ -527,7 +527,7 @@ TEST(SupervisionShell, F5RunsTheShellAndTheInputGoesOn) {
                     "\x1b[6;1f\x1b[1;32;40mx\r\n"));
   // The wait in the shell is not the caller's inactivity; the input kept
   // what was typed before.
-  EXPECT_EQ(s.door.InputText, "ax");
+  EXPECT_EQ(s.door.input().InputText(), "ax");
   EXPECT_FALSE(s.h.console.Shows("$ exit"));
   EXPECT_EQ(s.h.Row(3).substr(24, 29), "I'm back. Thanks for waiting!");
   EXPECT_EQ(s.h.CellAt(3, 25), (Cell{'I', 11, 0, false}));
@@ -552,14 +552,14 @@ TEST(SupervisionCarrier, LostCarrierShowsLoadingAndWritesBack) {
     if (c.hangUp) s.h.line.HangUp(Trigger::At(5));
     s.KeepTyping(15, 900);
     const int status = s.h.Run([&] {
-      s.door.DoorPrint("Welcome", 14, 0, 0, 0, 3, 1, 1, 0, 0);
+      s.door.printer().DoorPrint("Welcome", {.fg = 14, .row = 3, .col = 1, .newline = true});
       if (c.printAfter) {
         s.door.WaitSeconds(10);
-        s.door.DoorPrint("Still there?", 14, 0, 0, 0, 0, 0, 1, 0, 0);
+        s.door.printer().DoorPrint("Still there?", {.fg = 14, .newline = true});
         return;
       }
       if (c.signal) raise(SIGHUP);
-      for (;;) s.door.InputLine(20, 0, 10, 0);
+      for (;;) s.door.input().InputLine(20, 0, 10, 0);
     });
 
     EXPECT_EQ(status, 0);

@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   h.Run([&] {
     h.door.DoorStart(testing::Options(tail));
-    Check(h.door.irqNumber >= 0 && h.door.irqNumber <= 9, "an interrupt number beyond 0-9", bytes);
+    Check(h.door.irqNumber() >= 0 && h.door.irqNumber() <= 9, "an interrupt number beyond 0-9",
+          bytes);
     Check(DropKindOf(h.door.call.dropFilePath) != DropKind::kUnknown,
           "a call started from a drop file of no known kind", bytes);
     CheckCursors(h, bytes);

@@ -15,12 +15,13 @@ namespace tangloom::fuzz {
 /// lines below are not the door's), columns 1 to 80; the local screen's
 /// cursor stays on the screen.
 inline void CheckCursors(testing::DoorHarness& h, const std::string& bytes) {
-  Check(h.door.CursorRow >= 1 && h.door.CursorRow <= 23, "the door's cursor row left 1-23", bytes);
-  Check(h.door.CursorCol >= 1 && h.door.CursorCol <= 80, "the door's cursor column left 1-80",
-        bytes);
+  Check(h.door.printer().CursorRow() >= 1 && h.door.printer().CursorRow() <= 23,
+        "the door's cursor row left 1-23", bytes);
+  Check(h.door.printer().CursorCol() >= 1 && h.door.printer().CursorCol() <= 80,
+        "the door's cursor column left 1-80", bytes);
   const Screen& screen = h.door.screen();
-  Check(screen.cursorRow() >= 1 && screen.cursorRow() <= Screen::kRows &&
-            screen.cursorCol() >= 1 && screen.cursorCol() <= Screen::kCols,
+  Check(screen.cursorRow() >= 1 && screen.cursorRow() <= Screen::kRows && screen.cursorCol() >= 1 &&
+            screen.cursorCol() <= Screen::kCols,
         "the local cursor left the screen", bytes);
 }
 

@@ -43,10 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     h.RemoteCall();
   }
-  h.door.EscapeEndsInput = (flags & 2) ? 1 : 0;
-  h.door.NoEnterEcho = (flags & 4) ? 1 : 0;
+  h.door.input().SetEscapeEndsInput((flags & 2) ? 1 : 0);
+  h.door.input().SetNoEnterEcho((flags & 4) ? 1 : 0);
   if (flags & 8) h.door.call.ansiOn = 0;
-  if (flags & 16) h.door.ToggleDisplay();  // the sysop's local display off
+  if (flags & 16) h.door.supervisor().ToggleDisplay();  // the sysop's local display off
 
   // The script: caller bytes, local keys, pauses.
   double at = 0.5;
@@ -80,12 +80,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // ESC or its time-out; the end of the script ends the call.
     for (int inputs = 0;; ++inputs) {
       Check(inputs < 100000, "inputs that return without taking anything", bytes);
-      h.door.InputLine(maxLen, timeout, 14, 0);
-      const std::string& text = h.door.InputText;
+      h.door.input().InputLine(maxLen, timeout, 14, 0);
+      const std::string& text = h.door.input().InputText();
       CheckCursors(h, bytes);
       if (text == "-1" && timeout != 0) continue;
-      if (text == "\x1b" && h.door.EscapeEndsInput == 1) continue;
-      if (maxLen > 0) Check(text.size() <= static_cast<size_t>(maxLen), "a text over the limit", bytes);
+      if (text == "\x1b" && h.door.input().EscapeEndsInput() == 1) continue;
+      if (maxLen > 0)
+        Check(text.size() <= static_cast<size_t>(maxLen), "a text over the limit", bytes);
       for (char c : text) {
         const auto b = static_cast<uint8_t>(c);
         Check(b >= 31 && b <= 127, "a text holds a byte that is not typed text", bytes);

@@ -8,8 +8,8 @@
 namespace tangloom::game {
 
 void Game::EndOfGame() {
-  door_.DisarmPuzzleTimer();
-  door_.ClearScreen();
+  door_.supervisor().DisarmPuzzleTimer();
+  door_.printer().ClearScreen();
   door_.ShowFile("scr003.dat", 0);
   const std::string& name = door_.call.userName;
   {
@@ -20,25 +20,25 @@ void Game::EndOfGame() {
     RecordGameScore(name, GameScore);
     UpdateMonthLeader(name, GameScore, ReadMonthLeader(kLeaderFile));
   }
-  PrintCentred(name + ", you finish with the following score: " + NumberText(GameScore), 15, 0, 0,
-               13);
-  PrintCentred("Generating Mono and Color High Score Bulletins......", 12, 0, 0, 20);
+  PrintCentred(name + ", you finish with the following score: " + NumberText(GameScore),
+               {.fg = 15, .row = 13});
+  PrintCentred("Generating Mono and Color High Score Bulletins......", {.fg = 12, .row = 20});
   door_.RunUtility("bull");
-  PrintCentred("Would you like to see the TOP TEN LIST?", 2, 0, 0, 21);
-  door_.InputLine(1, 60, 0, 0);
-  if (UpperCased(door_.InputText) == "Y") door_.ShowFile(kHighBulletinFile, 0);
+  PrintCentred("Would you like to see the TOP TEN LIST?", {.fg = 2, .row = 21});
+  door_.input().InputLine(1, 60, 0, 0);
+  if (UpperCased(door_.input().InputText()) == "Y") door_.ShowFile(kHighBulletinFile, 0);
   // A caller who let the question time out has gone away: no prompt.
-  if (door_.InputText == "-1") door_.DoorExit("Y");
-  door_.PressEnter();
-  door_.ClearScreen();
+  if (door_.input().InputText() == "-1") door_.DoorExit("Y");
+  door_.input().PressEnter();
+  door_.printer().ClearScreen();
   door_.DoorExit("Y");
 }
 
 void Game::AlreadyPlayedScreen() {
-  door_.ClearScreen();
+  door_.printer().ClearScreen();
   door_.ShowFile("scr006.dat", 0);
-  door_.PressEnter();
-  door_.ClearScreen();
+  door_.input().PressEnter();
+  door_.printer().ClearScreen();
   door_.DoorExit("Y");
 }
 
@@ -57,8 +57,9 @@ void Game::RecordGameScore(const std::string& userName, float score) {
 bool Game::UpdateMonthLeader(const std::string& userName, float score, const MonthLeader& leader) {
   if (!(score > leader.score)) return false;
   monthLeader = {score, userName};
-  PrintCentred("You are the current top player! Congratulations!", 15, 0, 1, 10);
-  PrintCentred("Updating high score file.....", 12, 0, 0, 11);
+  PrintCentred("You are the current top player! Congratulations!",
+               {.fg = 15, .beep = true, .row = 10});
+  PrintCentred("Updating high score file.....", {.fg = 12, .row = 11});
   WriteMonthLeader(kLeaderFile, monthLeader);
   return true;
 }

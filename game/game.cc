@@ -20,34 +20,36 @@ constexpr float kDefaultPuzzles = 10;
 
 }  // namespace
 
-void Game::Print(const std::string& text, int fg, int bg, int blink, int beep, int row, int col) {
-  door_.DoorPrint(text, fg, bg, blink, beep, row, col, 0, 0, 0);
+void Game::Print(const std::string& text, const PrintStyle& style) {
+  door_.printer().DoorPrint(text, style);
 }
 
-void Game::PrintCentred(const std::string& text, int fg, int blink, int beep, int row) {
-  door_.DoorPrint(text, fg, 0, blink, beep, row, 1, 0, 1, 0);
+void Game::PrintCentred(const std::string& text, PrintStyle style) {
+  style.col = 1;
+  style.centre = true;
+  door_.printer().DoorPrint(text, style);
 }
 
 void Game::GameMain(const DoorOptions& options) {
   try {
     door_.call.doorName = "Tangloom!";
     door_.call.doorVersion = " v3.0";
-    door_.IdleLimitSeconds = 240;
+    door_.input().SetIdleLimitSeconds(240);
     door_.DoorStart(options);
     // The game always sends colour and cursor positions.
     door_.call.colourOn = -1;
     door_.call.ansiOn = -1;
     config = ReadGameConfig(kConfigFile);
     Reseed();
-    door_.ClearScreen();
+    door_.printer().ClearScreen();
     MonthlyTest();
     LookUpCaller();
     lastMonthLeader = ReadMonthLeader(kLastMonthFile);
     BonusCategories = ReadBonusCategories();
     if (config.TournamentFlag != "N") DailyListCheck();
-    door_.ClearScreen();
+    door_.printer().ClearScreen();
     door_.ShowFile("scr001.dat", 0);
-    door_.PressEnter();
+    door_.input().PressEnter();
     monthLeader = ReadMonthLeader(kLeaderFile);
     const ClockReading now = door_.clock().Now();
     AppendToFile(kLogFile, WriteLine(door_.call.userName + " entered the game at " +
@@ -58,7 +60,7 @@ void Game::GameMain(const DoorOptions& options) {
   } catch (const FileError& failure) {
     // The game's own files: the program stops, nothing is written back.
     stopText = FailureText(failure.code());
-    door_.LocalLine(stopText, 12, 0);
+    door_.printer().LocalLine(stopText, 12, 0);
     throw ProgramEnd{1};
   }
 }
@@ -76,7 +78,8 @@ void Game::MonthlyTest() {
 // taken for done, and the next call makes it again. A score table already
 // fresh shows that this month's best was copied before the cut.
 void Game::MonthlyReset(const std::string& date, int month) {
-  PrintCentred("NEW MONTH! -- Resetting door -- please wait....", 12, 1, 1, 1);
+  PrintCentred("NEW MONTH! -- Resetting door -- please wait....",
+               {.fg = 12, .blink = true, .beep = true, .row = 1});
   const std::string freshTable = FreshScoreTableText(date);
   if (!FileExists(kScoreFile) || ReadWholeFile(kScoreFile) != freshTable) {
     WriteMonthLeader(kLastMonthFile, ReadMonthLeader(kLeaderFile));
@@ -121,23 +124,23 @@ void Game::DailyListCheck() {
     if (firstOfDay) ReplaceFile(kListDateFile, ListDateText(today));
   }
   if (!firstOfDay) return;
-  PrintCentred("Ahhh, the first player of the day!", 15, 0, 0, 1);
-  PrintCentred("Generating today's TOURNAMENT WORD LIST! Please wait.", 10, 0, 0, 3);
+  PrintCentred("Ahhh, the first player of the day!", {.fg = 15, .row = 1});
+  PrintCentred("Generating today's TOURNAMENT WORD LIST! Please wait.", {.fg = 10, .row = 3});
   door_.RunUtility("tourny");
 }
 
 void Game::ShowAnnouncements() {
-  door_.ClearScreen();
+  door_.printer().ClearScreen();
   door_.ShowFile("scr003.dat", 0);
   PrintCentred("Last months high scorer was " + lastMonthLeader.name + " with " +
                    NumberText(lastMonthLeader.score) + "!!!",
-               12, 0, 0, 9);
-  PrintCentred("The current high scorer for this month is " + monthLeader.name + "!!", 15, 0, 0,
-               11);
-  PrintCentred(monthLeader.name + " has the following score: " + NumberText(monthLeader.score), 12,
-               0, 0, 13);
-  if (TournamentPlay()) PrintCentred("TOURNAMENT PLAY is selected!!!", 10, 0, 0, 19);
-  door_.PressEnter();
+               {.fg = 12, .row = 9});
+  PrintCentred("The current high scorer for this month is " + monthLeader.name + "!!",
+               {.fg = 15, .row = 11});
+  PrintCentred(monthLeader.name + " has the following score: " + NumberText(monthLeader.score),
+               {.fg = 12, .row = 13});
+  if (TournamentPlay()) PrintCentred("TOURNAMENT PLAY is selected!!!", {.fg = 10, .row = 19});
+  door_.input().PressEnter();
 }
 
 void Game::Reseed() {

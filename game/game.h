@@ -74,8 +74,9 @@ class Game {
     bool taken = false;
   };
 
-  void Print(const std::string& text, int fg, int bg, int blink, int beep, int row, int col);
-  void PrintCentred(const std::string& text, int fg, int blink, int beep, int row);
+  void Print(const std::string& text, const PrintStyle& style);
+  /// Centred on its row, whatever the style's column says.
+  void PrintCentred(const std::string& text, PrintStyle style);
   void ClearLetters();
   /// Seeds the generator from the time of day. A reading equal to the last
   /// seed would only replay the numbers already drawn, so it is skipped.

@@ -22,18 +22,19 @@ void Game::GameMenu() {
   bool fullDraw = true;
   for (;;) {
     if (fullDraw) {
-      door_.ClearScreen();
+      door_.printer().ClearScreen();
       door_.ShowFile("scr004.dat", 0);
     }
-    Print(kBonusBlank, 0, 0, 0, 0, 20, 20);
+    Print(kBonusBlank, {.row = 20, .col = 20});
     ClearLetters();
     ShuffledWord.clear();
-    for (const FieldPlace& field : kFields) Print(kFieldBlank, 0, 0, 0, 0, field.row, field.col);
-    Print(NumberText(PuzzlesLeft), 15, 0, 0, 0, 8, 53);
-    Print(NumberText(GameScore), 15, 0, 0, 0, 9, 53);
+    for (const FieldPlace& field : kFields)
+      Print(kFieldBlank, {.row = field.row, .col = field.col});
+    Print(NumberText(PuzzlesLeft), {.fg = 15, .row = 8, .col = 53});
+    Print(NumberText(GameScore), {.fg = 15, .row = 9, .col = 53});
 
-    door_.InputLine(1, 180, 0, 0);
-    const std::string key = UpperCased(door_.InputText);
+    door_.input().InputLine(1, 180, 0, 0);
+    const std::string key = UpperCased(door_.input().InputText());
     fullDraw = true;
     if (key == "N") {
       DrawPuzzle();
@@ -41,9 +42,9 @@ void Game::GameMenu() {
       if (PuzzlesLeft <= 0) EndOfGame();
       fullDraw = false;
     } else if (key == "H") {
-      door_.ClearScreen();
+      door_.printer().ClearScreen();
       door_.ShowFile("tangloom.hlp", 0);
-      door_.PressEnter();
+      door_.input().PressEnter();
     } else if (key == "Q") {
       EndOfGame();
     }
@@ -52,20 +53,20 @@ void Game::GameMenu() {
 }
 
 void Game::PlayPuzzle() {
-  Print(ShuffledWord, 15, 0, 0, 0, 12, 56);
-  Print(CurrentCategory, 15, 0, 0, 0, 13, 56);
-  Print("", 0, 0, 0, 0, 15, 56);
+  Print(ShuffledWord, {.fg = 15, .row = 12, .col = 56});
+  Print(CurrentCategory, {.fg = 15, .row = 13, .col = 56});
+  Print("", {.row = 15, .col = 56});
 
   const double limit = ShuffledWord.size() >= 8 ? 25 : 20;
   puzzleTimeUp_ = false;
-  door_.ArmPuzzleTimer(limit, [this] {
+  door_.supervisor().ArmPuzzleTimer(limit, [this] {
     puzzleTimeUp_ = true;
-    door_.AbandonInput();
+    door_.input().AbandonInput();
   });
-  door_.InputLine(20, 25, 1, 7);
-  door_.DisarmPuzzleTimer();
+  door_.input().InputLine(20, 25, 1, 7);
+  door_.supervisor().DisarmPuzzleTimer();
 
-  const std::string& answer = door_.InputText;
+  const std::string& answer = door_.input().InputText();
   if (puzzleTimeUp_) {
     OutOfTime();
   } else if (UpperCased(answer) == CurrentWord) {
@@ -73,27 +74,27 @@ void Game::PlayPuzzle() {
     GameScore += WordBonus;
     WordBonus = 0;
     PuzzlesLeft -= 1;
-    Print(kVerdictBlank, 0, 0, 0, 0, 15, 56);
-    Print("CORRECT!", 15, 0, 1, 1, 15, 56);
-    door_.PressEnter();
+    Print(kVerdictBlank, {.row = 15, .col = 56});
+    Print("CORRECT!", {.fg = 15, .blink = true, .beep = true, .row = 15, .col = 56});
+    door_.input().PressEnter();
   } else if (answer == "-1") {
     OutOfTime();
   } else {
     WordBonus = 0;
     PuzzlesLeft -= 1;
-    Print(kVerdictBlank, 0, 0, 0, 0, 15, 56);
-    Print("WRONG!", 4, 7, 1, 1, 15, 56);
-    Print(CurrentWord, 13, 0, 0, 0, 16, 56);
-    door_.PressEnter();
+    Print(kVerdictBlank, {.row = 15, .col = 56});
+    Print("WRONG!", {.fg = 4, .bg = 7, .blink = true, .beep = true, .row = 15, .col = 56});
+    Print(CurrentWord, {.fg = 13, .row = 16, .col = 56});
+    door_.input().PressEnter();
   }
 }
 
 void Game::OutOfTime() {
-  door_.DisarmPuzzleTimer();
-  Print(kVerdictBlank, 0, 0, 0, 0, 15, 56);
-  Print("OUT OF TIME!", 4, 7, 1, 1, 15, 56);
-  Print(CurrentWord, 9, 0, 0, 0, 16, 56);
-  door_.PressEnter();
+  door_.supervisor().DisarmPuzzleTimer();
+  Print(kVerdictBlank, {.row = 15, .col = 56});
+  Print("OUT OF TIME!", {.fg = 4, .bg = 7, .blink = true, .beep = true, .row = 15, .col = 56});
+  Print(CurrentWord, {.fg = 9, .row = 16, .col = 56});
+  door_.input().PressEnter();
   WordBonus = 0;
   PuzzlesLeft -= 1;
 }

@@ -65,9 +65,9 @@ void Game::EvaluateBonus() {
   const size_t length = CurrentWord.size();
   if (length >= 9) WordBonus += static_cast<float>(6 * length);
   if (matched || length >= 9) {
-    door_.DoorPrint(
-        "BONUS POINTS! This word is worth an extra" + NumberText(WordBonus) + " points!", 13, 0, 0,
-        1, 20, 20, 0, 0, 0);
+    door_.printer().DoorPrint(
+        "BONUS POINTS! This word is worth an extra" + NumberText(WordBonus) + " points!",
+        {.fg = 13, .beep = true, .row = 20, .col = 20});
   }
 }
 

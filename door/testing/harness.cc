@@ -23,7 +23,7 @@ void StartCall(Door& door, const ClockReading& now) {
   CallInfo& call = door.call;
   call.doorName = "Tangloom!";
   call.doorVersion = " v3.0";
-  door.IdleLimitSeconds = 240;
+  door.input().SetIdleLimitSeconds(240);
   call.localDisplay = -1;
   call.ansiOn = -1;
   call.colourOn = -1;
@@ -32,9 +32,9 @@ void StartCall(Door& door, const ClockReading& now) {
   call.entryMinutesLeft = 60;
   call.logonTime = now.HourMinuteText();
   call.logonMinute = static_cast<int16_t>(now.MinuteOfDay());
-  door.TimeAdjustMinutes = 0;
-  door.DoorStartMinute = static_cast<int16_t>(now.MinuteOfDay());
-  door.LastActivity = now.SecondsOfDay();
+  door.supervisor().SetTimeAdjustMinutes(0);
+  door.supervisor().SetDoorStartMinute(static_cast<int16_t>(now.MinuteOfDay()));
+  door.input().SetLastActivity(now.SecondsOfDay());
 }
 
 }  // namespace
@@ -45,8 +45,8 @@ void DoorHarness::RemoteCall() {
   door.call.comPort = 1;
   door.call.localMode = 0;
   door.OpenLine();
-  door.StartSupervision();
-  door.UpdateTimeLeft();
+  door.supervisor().Start();
+  door.supervisor().UpdateTimeLeft();
 }
 
 void DoorHarness::LocalCall() {
@@ -54,8 +54,8 @@ void DoorHarness::LocalCall() {
   door.call.baudText = "LOCAL";
   door.call.comPort = 0;
   door.call.localMode = 1;
-  door.StartSupervision();
-  door.UpdateTimeLeft();
+  door.supervisor().Start();
+  door.supervisor().UpdateTimeLeft();
 }
 
 int DoorHarness::Run(const std::function<void()>& body) {

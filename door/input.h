@@ -1,0 +1,74 @@
+// Key input: the line input that waits on the caller and the sysop at once,
+// the inactivity watch with its line refresh, and the two continue prompts.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "platform/console.h"
+
+namespace tangloom {
+
+class Door;
+
+class DoorInput {
+ public:
+  explicit DoorInput(Door& door) : door_(door) {}
+  DoorInput(const DoorInput&) = delete;
+  DoorInput& operator=(const DoorInput&) = delete;
+
+  /// Leaves the text typed in `InputText`, "-1" when its own time-out ran out.
+  void InputLine(int maxLen, double timeoutSeconds, int fg, int bg);
+  void CheckIdle(double lastActivity);
+  void PressEnter();
+  void PressEnterOrExit();
+
+  const std::string& InputText() const { return inputText_; }
+  void SetInputText(std::string text) { inputText_ = std::move(text); }
+
+  /// Seconds of the day of the caller's or the sysop's last key.
+  double LastActivity() const { return lastActivity_; }
+  void SetLastActivity(double secondsOfDay) { lastActivity_ = secondsOfDay; }
+  int16_t IdleLimitSeconds() const { return idleLimitSeconds_; }
+  void SetIdleLimitSeconds(int16_t seconds) { idleLimitSeconds_ = seconds; }
+  /// One shot: the next ENTER ends the input without a line break.
+  int16_t NoEnterEcho() const { return noEnterEcho_; }
+  void SetNoEnterEcho(int16_t flag) { noEnterEcho_ = flag; }
+  /// While set, the sysop's ESC ends the input with the text "\x1b".
+  int16_t EscapeEndsInput() const { return escapeEndsInput_; }
+  void SetEscapeEndsInput(int16_t flag) { escapeEndsInput_ = flag; }
+
+  /// Makes the open `InputLine` return at once with an empty `InputText`
+  /// (the puzzle timer uses it).
+  void AbandonInput() { abandonInput_ = true; }
+  /// After a chat: an open input starts again with an empty text and its
+  /// full time.
+  void StartAgain() { ++restarts_; }
+  int Restarts() const { return restarts_; }
+
+  /// One step of waiting, until input or `deadline` (Monotonic): local keys
+  /// are taken in, sysop keys handled at once, the rest queued for the input;
+  /// the caller's bytes (remote call) are queued for the input too.
+  void WaitStep(double deadline);
+  /// The next queued local key that is not a sysop key.
+  std::optional<Key> TakeLocalKey();
+  /// A wait of whole seconds that a local key ends early; true when a key did.
+  bool WaitSeconds(double seconds);
+
+ private:
+  Door& door_;
+  std::string inputText_;
+  double lastActivity_ = 0;
+  int16_t idleLimitSeconds_ = 0;
+  int16_t noEnterEcho_ = 0;
+  int16_t escapeEndsInput_ = 0;
+  bool abandonInput_ = false;
+  int restarts_ = 0;
+  std::deque<Key> localKeys_;
+  std::deque<uint8_t> callerBytes_;  // taken off the line while waiting, in order
+};
+
+}  // namespace tangloom

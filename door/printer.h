@@ -1,0 +1,70 @@
+// The door printer: every text reaches the caller's terminal and the local
+// screen through DoorPrint, LineBreaks and ClearScreen.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace tangloom {
+
+class Door;
+
+/// What DoorPrint does to the letters of its text.
+enum class LetterCase : int8_t { kAsGiven = 0, kUpper = 1, kLower = -1 };
+
+/// How one text is printed. Row and column 0 go on at the door cursor.
+struct PrintStyle {
+  int fg = 0;
+  int bg = 0;
+  bool blink = false;
+  bool beep = false;
+  int row = 0;
+  int col = 0;
+  bool newline = false;  // a line break after the text
+  bool centre = false;   // centred on the 80 columns, whatever `col` says
+  LetterCase letters = LetterCase::kAsGiven;
+};
+
+class DoorPrinter {
+ public:
+  explicit DoorPrinter(Door& door) : door_(door) {}
+  DoorPrinter(const DoorPrinter&) = delete;
+  DoorPrinter& operator=(const DoorPrinter&) = delete;
+
+  void DoorPrint(std::string_view text, const PrintStyle& style);
+  void LineBreaks(int count);
+  void ClearScreen();
+
+  /// Sends to the caller unless the call is local or the line is closed; a
+  /// carrier lost while sending runs `CarrierLost` when the event is armed.
+  void Send(std::string_view bytes);
+  void ArmCarrierEvent() { carrierEventArmed_ = true; }
+  void DisarmCarrierEvent() { carrierEventArmed_ = false; }
+  bool CarrierEventArmed() const { return carrierEventArmed_; }
+
+  /// A message only the local screen carries: written on the local screen at
+  /// the local cursor (when the display is on) and handed to the console's
+  /// local-message channel (standard error when headless).
+  void LocalLine(std::string_view text, int fg, int bg);
+
+  /// The door cursor: row 1 to 23, column 1 to 80.
+  int16_t CursorRow() const { return cursorRow_; }
+  int16_t CursorCol() const { return cursorCol_; }
+  void SetCursor(int16_t row, int16_t col) {
+    cursorRow_ = row;
+    cursorCol_ = col;
+  }
+
+  /// One shot: the next DoorPrint takes its text literally.
+  void TakeNextTextLiterally() { noColourCodes_ = 1; }
+  int16_t NoColourCodes() const { return noColourCodes_; }
+
+ private:
+  Door& door_;
+  int16_t cursorRow_ = 1;
+  int16_t cursorCol_ = 1;
+  int16_t noColourCodes_ = 0;
+  bool carrierEventArmed_ = false;
+};
+
+}  // namespace tangloom
