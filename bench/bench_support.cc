@@ -1,20 +1,16 @@
 #include "bench/bench_support.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <stdexcept>
+
+#include "testing/clock.h"
 
 namespace tangloom::bench {
 
@@ -23,21 +19,6 @@ namespace {
 [[noreturn]] void Fail(const std::string& what) {
   std::fprintf(stderr, "benchmark failed: %s\n", what.c_str());
   std::exit(1);
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) Fail("cannot read " + path);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Standard input, output and error on /dev/null, for a child.
-void Quiet() {
-  const int null = open("/dev/null", O_RDWR);
-  dup2(null, 0);
-  dup2(null, 1);
-  dup2(null, 2);
-  if (null > 2) close(null);
 }
 
 }  // namespace
@@ -51,61 +32,28 @@ std::string UtilityProgram() {
 }
 
 GameDir::GameDir() {
-  char pattern[] = "/tmp/tangloom-bench-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) Fail("mkdtemp");
-  path_ = pattern;
-  std::filesystem::copy(SOURCE_DIR "/sample", path_, std::filesystem::copy_options::recursive);
   // Tournament play off: no child program before the game starts; this
   // month's reset done.
-  const time_t now = time(nullptr);
-  tm local{};
-  localtime_r(&now, &local);
-  Write("sysop.cfg", "10\r\n5\r\n100\r\n" + std::to_string(local.tm_mon + 1) +
+  Write("sysop.cfg", "10\r\n5\r\n100\r\n" + std::to_string(testing::ThisMonth()) +
                          "\r\nN\r\nbullcol.ans\r\nbullmono.txt\r\n");
-  std::filesystem::remove(path_ + "/README");
+  std::filesystem::remove(path() + "/README");
 }
 
-GameDir::~GameDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-void GameDir::Write(const std::string& name, const std::string& bytes) const {
-  std::ofstream out(path_ + "/" + name, std::ios::binary | std::ios::trunc);
-  out << bytes;
-  if (!out) Fail("cannot write " + name);
-}
-
-void GameDir::Caller(const std::string& caller) const {
-  const std::string text = ReadFile(SOURCE_DIR "/sample/DOOR.SYS");
-  size_t start = 0;
-  for (int line = 1; line < 10; ++line) start = text.find('\n', start) + 1;
-  Write("DOOR.SYS", text.substr(0, start) + caller + text.substr(text.find('\r', start)));
-}
-
-void ExecOnLine(const int pair[2], const GameDir& dir, const std::string& program,
-                const char* name) {
-  Quiet();
-  close(pair[0]);
-  if (pair[1] != 3) {
-    if (dup2(pair[1], 3) != 3) _exit(97);
-    close(pair[1]);
-  }
-  if (chdir(dir.path().c_str()) != 0) _exit(98);
-  execl(program.c_str(), name, "--line", "fd:3", "--console", "none", "door.cfg",
-        static_cast<char*>(nullptr));
-  _exit(99);
+testing::Child StartOnLine(int lineEnd, const GameDir& dir, const std::string& program,
+                           const char* name) {
+  testing::ChildSetup setup;
+  setup.argv = {program, "--line", "fd:3", "--console", "none", "door.cfg"};
+  setup.name = name;
+  setup.directory = dir.path();
+  setup.fds = {{3, lineEnd}};
+  return testing::Child(setup);
 }
 
 Door StartDoor(const GameDir& dir) {
   int pair[2];
   if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) Fail("socketpair");
-  Door door;
-  door.pid = fork();
-  if (door.pid < 0) Fail("fork");
-  if (door.pid == 0) ExecOnLine(pair, dir, DoorProgram(), "tangl30");
+  Door door{StartOnLine(pair[1], dir, DoorProgram(), "tangl30"), pair[0]};
   close(pair[1]);
-  door.line = pair[0];
   return door;
 }
 
@@ -142,26 +90,22 @@ void Type(int fd, const std::string& keys) {
   if (write(fd, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) Fail("typing");
 }
 
-Ended Reap(pid_t pid) {
+Ended Reap(testing::Child& child) {
   Ended ended;
-  int status = 0;
-  if (wait4(pid, &status, 0, &ended.use) != pid) Fail("wait4");
-  ended.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (!child.Wait(testing::kForever)) Fail("wait");
+  ended.status = child.exitCode();
+  ended.use = child.usage();
   return ended;
 }
 
 Ended RunUtility(const GameDir& dir, const std::string& mode, double* seconds) {
+  testing::ChildSetup setup;
+  setup.argv = {UtilityProgram(), mode};
+  setup.name = "tglaux";
+  setup.directory = dir.path();
   const double start = Now();
-  const pid_t pid = fork();
-  if (pid < 0) Fail("fork");
-  if (pid == 0) {
-    Quiet();
-    if (chdir(dir.path().c_str()) != 0) _exit(98);
-    const std::string program = UtilityProgram();
-    execl(program.c_str(), "tglaux", mode.c_str(), static_cast<char*>(nullptr));
-    _exit(99);
-  }
-  Ended ended = Reap(pid);
+  testing::Child utility(setup);
+  Ended ended = Reap(utility);
   *seconds = Now() - start;
   if (ended.status != 0) Fail("tglaux " + mode + " ended with " + std::to_string(ended.status));
   return ended;

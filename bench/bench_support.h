@@ -9,37 +9,29 @@
 #include <string>
 #include <vector>
 
+#include "testing/child.h"
+#include "testing/sample_game.h"
+
 namespace tangloom::bench {
 
 /// A copy of the sample installation in a temporary directory, removed at
 /// the end; tournament play and the daily list check off.
-class GameDir {
+class GameDir : public testing::SampleGame {
  public:
   GameDir();
-  ~GameDir();
-  GameDir(const GameDir&) = delete;
-  GameDir& operator=(const GameDir&) = delete;
-
-  const std::string& path() const { return path_; }
-  void Write(const std::string& name, const std::string& bytes) const;
-  /// DOOR.SYS of the sample with `caller` on line 10.
-  void Caller(const std::string& caller) const;
-
- private:
-  std::string path_;
 };
 
 /// A running program and the caller's end of its line.
 struct Door {
-  pid_t pid = -1;
+  testing::Child process;
   int line = -1;  // the caller's end of the socket pair
 };
 
-/// In a child: `program` (argv[0] `name`) with "--line fd:3 --console none
-/// door.cfg" in `dir`, the child's end of `pair` as descriptor 3, standard
-/// input and output on /dev/null. Never returns.
-[[noreturn]] void ExecOnLine(const int pair[2], const GameDir& dir, const std::string& program,
-                             const char* name);
+/// Starts `program` (argv[0] `name`) with "--line fd:3 --console none
+/// door.cfg" in `dir`, `lineEnd` as its descriptor 3, standard input and
+/// output on /dev/null.
+testing::Child StartOnLine(int lineEnd, const GameDir& dir, const std::string& program,
+                           const char* name);
 
 /// Starts "tangl30 --line fd:3 --console none door.cfg" in `dir`.
 Door StartDoor(const GameDir& dir);
@@ -56,7 +48,7 @@ struct Ended {
   rusage use{};
   double maxRssMb() const { return static_cast<double>(use.ru_maxrss) / 1024.0; }
 };
-Ended Reap(pid_t pid);
+Ended Reap(testing::Child& child);
 
 /// Runs "tglaux MODE" in `dir` (output dropped); wall seconds in `seconds`.
 Ended RunUtility(const GameDir& dir, const std::string& mode, double* seconds);

@@ -47,14 +47,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   DrainFor(door.line, 0.2);
-  const double cpuBefore = CpuMs(door.pid);
-  const long wakeupsBefore = Wakeups(door.pid);
+  const double cpuBefore = CpuMs(door.process.pid());
+  const long wakeupsBefore = Wakeups(door.process.pid());
   DrainFor(door.line, seconds);
-  const double cpu = CpuMs(door.pid) - cpuBefore;
-  const long wakeups = Wakeups(door.pid) - wakeupsBefore;
+  const double cpu = CpuMs(door.process.pid()) - cpuBefore;
+  const long wakeups = Wakeups(door.process.pid()) - wakeupsBefore;
   Type(door.line, "Qn\r");
   ReadUntil(door.line, "reloads.", 10);
-  const Ended ended = Reap(door.pid);
+  const Ended ended = Reap(door.process);
   std::printf(
       "idle: %.0f s at the game menu: %.2f ms CPU (goal < %.0f ms), %ld wake-ups; "
       "the whole call %.1f ms CPU, exit status %d\n",

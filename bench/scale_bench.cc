@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
       ms.push_back((Now() - start) * 1e3);
       Type(door.line, "n\r");
       ReadUntil(door.line, "reloads.", 10);
-      const Ended ended = Reap(door.pid);
+      const Ended ended = Reap(door.process);
       if (ended.status != 0) {
         std::fprintf(stderr, "the call ended with %d\n", ended.status);
         return 1;

@@ -23,8 +23,7 @@ double FirstByte(const GameDir& dir, const std::string& program, const char* nam
   int pair[2];
   if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) std::exit(1);
   const double start = Now();
-  const pid_t pid = fork();
-  if (pid == 0) ExecOnLine(pair, dir, program, name);
+  tangloom::testing::Child child = StartOnLine(pair[1], dir, program, name);
   close(pair[1]);
   char byte = 0;
   if (read(pair[0], &byte, 1) != 1) {
@@ -32,8 +31,8 @@ double FirstByte(const GameDir& dir, const std::string& program, const char* nam
     std::exit(1);
   }
   const double seconds = Now() - start;
-  kill(pid, SIGKILL);  // the call goes no further
-  Reap(pid);
+  child.Signal(SIGKILL);  // the call goes no further
+  Reap(child);
   close(pair[0]);
   return seconds;
 }

@@ -6,7 +6,6 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -22,27 +21,17 @@
 
 #include "common/failure.h"
 #include "common/textrec.h"
+#include "testing/child.h"
+#include "testing/temp_dir.h"
 
 namespace tangloom {
 namespace {
 
+// A guard for the child processes of the tests, never a pause.
+constexpr double kChildSeconds = 30;
+
 class FilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/tangloom-files-XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    ASSERT_NE(mkdtemp(buf.data()), nullptr);
-    dir_ = buf.data();
-  }
-  void TearDown() override {
-    if (!dir_.empty()) {
-      std::string cmd = "rm -rf '" + dir_ + "'";
-      ASSERT_EQ(std::system(cmd.c_str()), 0);
-    }
-  }
   std::string P(const std::string& relative) const { return dir_ + "/" + relative; }
   void Write(const std::string& relative, const std::string& bytes) const {
     std::ofstream out(P(relative), std::ios::binary);
@@ -76,7 +65,8 @@ class FilesTest : public ::testing::Test {
     return st.st_mode & 07777;
   }
 
-  std::string dir_;
+  testing::TempDir temp_;
+  std::string dir_ = temp_.path();
 };
 
 // Runs `body` with the current directory changed to `dir`.
@@ -216,23 +206,18 @@ TEST_F(FilesTest, ReplaceFailuresLeaveOldFileWhole) {
 TEST_F(FilesTest, ReplaceWriteFailureLeavesOldFileWhole) {
   const std::string old = "\"Ann\",\"01-02-2024\",350\r\n";
   Write("score.dat", old);
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
+  testing::Child child = testing::Child::Fork([&] {
     signal(SIGXFSZ, SIG_IGN);
     struct rlimit limit = {8, 8};
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(100);
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 100;
     try {
       ReplaceFile(P("score.dat"), std::string(4096, 'x'));
     } catch (const FileError& e) {
-      _exit(static_cast<int>(e.code()));
+      return static_cast<int>(e.code());
     }
-    _exit(101);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(ErrorCode::kDiskFull));
+    return 101;
+  });
+  EXPECT_EQ(child.Wait(kChildSeconds), static_cast<int>(ErrorCode::kDiskFull));
   EXPECT_EQ(ReadWholeFile(P("score.dat")), old);
   EXPECT_EQ(Entries(), std::vector<std::string>{"score.dat"});  // temporary removed
 }
@@ -258,24 +243,19 @@ TEST_F(FilesTest, ReplaceRemovesStaleTemporaries) {
 TEST_F(FilesTest, AppendCutShortLeavesWholeLines) {
   const std::string old = "Ann entered the game at 10:00:00 on 01-02-2024\r\n";
   Write("tangloom.log", old);
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
+  testing::Child child = testing::Child::Fork([&] {
     signal(SIGXFSZ, SIG_IGN);
     const rlim_t room = old.size() + 10;
     struct rlimit limit = {room, room};
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(100);
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 100;
     try {
       AppendToFile(P("tangloom.log"), "Bob entered the game at 11:00:00 on 01-02-2024\r\n");
     } catch (const FileError& e) {
-      _exit(static_cast<int>(e.code()));
+      return static_cast<int>(e.code());
     }
-    _exit(101);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(ErrorCode::kDiskFull));
+    return 101;
+  });
+  EXPECT_EQ(child.Wait(kChildSeconds), static_cast<int>(ErrorCode::kDiskFull));
   EXPECT_EQ(ReadWholeFile(P("tangloom.log")), old);
 }
 
@@ -324,21 +304,17 @@ TEST_F(FilesTest, NodeLockSerialisesProcesses) {
   ASSERT_EQ(pipe(held), 0);
   ASSERT_EQ(pipe(release), 0);
   const std::string order = P("order.txt");
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
+  testing::Child child = testing::Child::Fork([&] {
     close(held[0]);
     close(release[1]);
-    {
-      NodeLock lock(dir_);
-      char c = 'h';
-      if (write(held[1], &c, 1) != 1) _exit(2);
-      if (read(release[0], &c, 1) != 1) _exit(3);
-      usleep(5000);  // the parent is blocked in its NodeLock by now, or soon
-      AppendToFile(order, "child ");
-    }
-    _exit(0);
-  }
+    NodeLock lock(dir_);
+    char c = 'h';
+    if (write(held[1], &c, 1) != 1) return 2;
+    if (read(release[0], &c, 1) != 1) return 3;
+    usleep(5000);  // the parent is blocked in its NodeLock by now, or soon
+    AppendToFile(order, "child ");
+    return 0;
+  });
   close(held[1]);
   close(release[0]);
   char c = 0;
@@ -349,9 +325,7 @@ TEST_F(FilesTest, NodeLockSerialisesProcesses) {
     NodeLock lock(dir_);
     AppendToFile(order, "parent");
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(child.Wait(kChildSeconds), 0);
   EXPECT_EQ(ReadWholeFile(order), "child parent");
   EXPECT_TRUE(LockIsFree(P("tangloom.lck")));  // released by the destructors
   close(held[0]);

@@ -14,13 +14,14 @@
 #include "door/door.h"
 #include "platform/children.h"
 #include "platform/testing/fakes.h"
+#include "testing/temp_dir.h"
 
 namespace tangloom {
 namespace {
 
 using testing::FakeConsole;
 using testing::FakeLine;
-using testing::TempDir;
+using TempDir = testing::TempWorkDir;
 using testing::Trigger;
 
 // The scripted console, with a real terminal for child programs.

@@ -1,11 +1,7 @@
 #include "e2e/caller.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -219,98 +215,16 @@ bool Caller::WaitClosed(double seconds) {
 
 // ---- Processes ----
 
-Process::Process(pid_t pid) : pid_(pid) {
-  pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-  if (pidfd_ < 0) throw std::runtime_error("pidfd_open failed");
-}
-
-Process::~Process() {
-  End();
-}
-
-void Process::End() {
-  if (pid_ > 0) {
-    kill(pid_, SIGKILL);
-    Wait(5);
-  }
-  if (pidfd_ >= 0) close(pidfd_);
-  pid_ = -1;
-  pidfd_ = -1;
-}
-
-Process::Process(Process&& other) noexcept : pid_(other.pid_), pidfd_(other.pidfd_) {
-  other.pid_ = -1;
-  other.pidfd_ = -1;
-}
-
-Process& Process::operator=(Process&& other) noexcept {
-  if (this != &other) {
-    End();
-    pid_ = std::exchange(other.pid_, -1);
-    pidfd_ = std::exchange(other.pidfd_, -1);
-  }
-  return *this;
-}
-
-int Process::Wait(double seconds) {
-  if (pid_ <= 0) return -1;
-  const double end = Now() + seconds;
-  for (;;) {
-    int status = 0;
-    const pid_t r = waitpid(pid_, &status, WNOHANG);
-    if (r == pid_) {
-      pid_ = -1;
-      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    const double left = end - Now();
-    if (left <= 0) return -1;
-    pollfd p{pidfd_, POLLIN, 0};
-    poll(&p, 1, Millis(left));  // readable once the process has ended
-  }
-}
-
-void Process::Signal(int sig) {
-  if (pid_ > 0) kill(pid_, sig);
-}
-
 Process Spawn(const std::vector<std::string>& argv, const std::string& dir,
               const SpawnOptions& options) {
-  // Everything the child needs is made here: between fork and exec it only
-  // makes system calls, as other threads of the test may hold locks.
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  const size_t count = options.fds.size();
-  std::vector<int> parked(count, -1);
-  const std::vector<std::pair<int, int>>& fds = options.fds;
-  std::vector<unsigned> kept;  // the mapped numbers above 2, in order
-  for (auto [child, parent] : fds) {
-    if (child > 2) kept.push_back(static_cast<unsigned>(child));
-  }
-  std::sort(kept.begin(), kept.end());
-
-  const pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    setsid();
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    // Out of the way of the numbers being mapped to, then into place.
-    for (size_t i = 0; i < count; ++i) parked[i] = fcntl(fds[i].second, F_DUPFD, 200);
-    const int devnull = open("/dev/null", O_RDWR);
-    for (int fd = 0; fd < 3; ++fd) dup2(devnull, fd);
-    for (size_t i = 0; i < count; ++i) dup2(parked[i], fds[i].first);
-    unsigned from = 3;
-    for (unsigned fd : kept) {
-      if (fd > from) close_range(from, fd - 1, 0);
-      from = fd + 1;
-    }
-    close_range(from, ~0U, 0);
-    if (options.controllingTerminal) ioctl(0, TIOCSCTTY, 0);
-    signal(SIGPIPE, SIG_DFL);
-    execv(args[0], args.data());
-    _exit(127);
-  }
-  return Process(pid);
+  tangloom::testing::ChildSetup setup;
+  setup.argv = argv;
+  setup.directory = dir;
+  setup.fds = options.fds;
+  setup.group = tangloom::testing::ProcessGroup::kSession;
+  setup.controllingTerminal = options.controllingTerminal;
+  setup.defaultSigpipe = true;
+  return Process(setup);
 }
 
 std::string BuildDir() {

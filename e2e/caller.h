@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "e2e/caller_screen.h"
+#include "testing/child.h"
 
 namespace tangloom::e2e {
 
@@ -74,30 +75,8 @@ class Caller {
   bool closed_ = false;
 };
 
-/// A process of a test. Waiting uses a pidfd, so that the test sleeps until
-/// the process ends; a process still running when this goes is killed.
-class Process {
- public:
-  Process() = default;
-  explicit Process(pid_t pid);
-  ~Process();
-  Process(Process&& other) noexcept;
-  Process& operator=(Process&& other) noexcept;
-  Process(const Process&) = delete;
-  Process& operator=(const Process&) = delete;
-
-  /// Waits for the end; the exit status (128 + signal when killed by one),
-  /// or -1 after `seconds`.
-  int Wait(double seconds = 20);
-  void Signal(int sig);
-  pid_t pid() const { return pid_; }
-  bool running() const { return pid_ > 0; }
-
- private:
-  void End();
-  pid_t pid_ = -1;
-  int pidfd_ = -1;
-};
+/// A process of a test; one still running when this goes is killed.
+using Process = tangloom::testing::Child;
 
 struct SpawnOptions {
   /// (child fd, parent fd): descriptors the child inherits. Others are
@@ -109,7 +88,7 @@ struct SpawnOptions {
 };
 
 /// Starts `argv` (argv[0] is the program's path) in `dir`, in a session of
-/// its own.
+/// its own, with SIGPIPE at its default action.
 Process Spawn(const std::vector<std::string>& argv, const std::string& dir,
               const SpawnOptions& options);
 

@@ -48,6 +48,7 @@ char32_t Cp437ToUnicode(uint8_t byte) {
   return byte < 128 ? byte : kHigh[byte - 128];
 }
 
+// The caller's own encoder, kept apart from the door's like the table above.
 std::string Utf8(char32_t c) {
   std::string out;
   if (c < 0x80) {

@@ -1,27 +1,13 @@
 #include "e2e/game_dir.h"
 
-#include <stdlib.h>
-#include <time.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <stdexcept>
 
 namespace tangloom::e2e {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-tm LocalNow() {
-  const time_t now = time(nullptr);
-  tm local{};
-  localtime_r(&now, &local);
-  return local;
-}
 
 // The quoted fields of a word-list line: "WORD","CLUE".
 std::vector<std::string> QuotedFields(const std::string& line) {
@@ -42,100 +28,6 @@ std::string Sorted(std::string letters) {
 }
 
 }  // namespace
-
-std::string SourceDir() {
-  const char* source = std::getenv("TANGLOOM_SOURCE_DIR");
-  return source != nullptr ? source : TANGLOOM_DEFAULT_SOURCE_DIR;
-}
-
-std::string SampleDir() {
-  return SourceDir() + "/sample";
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-TempDir::TempDir() {
-  std::string pattern = (fs::temp_directory_path() / "tangloom-e2e-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
-}
-
-std::string TempDir::Read(const std::string& name) const {
-  return ReadFile(File(name));
-}
-
-void TempDir::Write(const std::string& name, const std::string& bytes) const {
-  const fs::path file = File(name);
-  fs::create_directories(file.parent_path());
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out << bytes;
-  if (!out.flush()) throw std::runtime_error("cannot write " + file.string());
-}
-
-bool TempDir::Exists(const std::string& name) const {
-  return fs::exists(File(name));
-}
-
-GameDir::GameDir(const std::string& from) {
-  fs::copy(from, path(), fs::copy_options::recursive);
-}
-
-std::string GameDir::RemoteNode(const std::string& node, const std::string& caller) const {
-  std::vector<std::string> doorSys = Lines(Read("DOOR.SYS"));
-  doorSys.at(0) = "COM1:";
-  doorSys.at(9) = caller;
-  Write(node + "/DOOR.SYS", WithCrlf(doorSys));
-  std::vector<std::string> config = Lines(Read("door.cfg"));
-  config.at(0) = node + "/DOOR.SYS";
-  Write(node + "/door.cfg", WithCrlf(config));
-  return node + "/door.cfg";
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-    start = end + 1;
-  }
-  return lines;
-}
-
-std::string WithCrlf(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
-
-std::string Today() {
-  const tm local = LocalNow();
-  char text[40];
-  std::snprintf(text, sizeof text, "%02d-%02d-%04d", local.tm_mon + 1, local.tm_mday,
-                local.tm_year + 1900);
-  return text;
-}
-
-int ThisMonth() {
-  return LocalNow().tm_mon + 1;
-}
-
-int MinuteOfDay() {
-  const tm local = LocalNow();
-  return local.tm_hour * 60 + local.tm_min;
-}
 
 std::vector<std::string> MinutesLeftTexts(int entry, int start, int end) {
   if (end < start) end += 1440;

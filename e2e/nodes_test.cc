@@ -65,18 +65,15 @@ class ScoreReader {
     int stop[2], report[2];
     if (pipe2(stop, O_CLOEXEC) != 0 || pipe2(report, O_CLOEXEC) != 0)
       throw std::runtime_error("pipe");
-    const pid_t pid = fork();
-    if (pid < 0) throw std::runtime_error("fork");
-    if (pid == 0) {
+    process_ = Process::Fork([&]() -> int {
       close(stop[1]);
       close(report[0]);
       Loop(path, stop[0], report[1]);
-    }
+    });
     close(stop[0]);
     close(report[1]);
     stop_ = stop[1];
     report_ = report[0];
-    process_ = Process(pid);
   }
 
   /// Stops the reader: how many reads it made, and the first partial file it

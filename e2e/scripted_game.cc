@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "common/text.h"
+
 namespace tangloom::e2e {
 
 namespace {
@@ -271,11 +273,6 @@ class Game {
 
 std::string NumberText(int value) {
   return (value < 0 ? "" : " ") + std::to_string(value);
-}
-
-std::string RightTrimmed(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
 }
 
 GameOutcome PlayWholeGame(Caller& caller, const WordLists& words, const GameScript& script) {

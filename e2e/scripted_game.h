@@ -50,7 +50,4 @@ bool PlayToFirstPuzzle(Caller& caller, const WordLists& words, const GameScript&
 /// The number as the game shows it: a blank before a number not negative.
 std::string NumberText(int value);
 
-/// Trailing blanks removed.
-std::string RightTrimmed(std::string text);
-
 }  // namespace tangloom::e2e

@@ -249,6 +249,8 @@ int FaultySync(int fd, FdFn real) {
 
 }  // namespace
 
+// One wrapper per libc entry point, written out on purpose: each needs its own
+// C name and its own next symbol, and a variadic body cannot be shared.
 extern "C" {
 
 int open(const char* path, int flags, ...) {

@@ -1,40 +1,24 @@
 #include "faults/programs.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sched.h>
-#include <signal.h>
 #include <sys/mount.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <stdexcept>
 
-extern char** environ;
+#include "testing/sample_game.h"
 
 namespace tangloom::faults {
 
 namespace {
-
-std::string SourceDir() {
-  const char* source = std::getenv("TANGLOOM_SOURCE_DIR");
-  return source != nullptr ? source : SOURCE_DIR;
-}
-
-tm LocalNow() {
-  const time_t now = time(nullptr);
-  tm local{};
-  localtime_r(&now, &local);
-  return local;
-}
 
 // The files a game directory holds besides the data files.
 const std::set<std::string> kInstalled = {
@@ -43,36 +27,6 @@ const std::set<std::string> kInstalled = {
     "bullcol.ans",  "bullmono.txt", "tangloom.lck", "JAMBLN.ERR",   "scr001.dat",   "scr003.dat",
     "scr004.dat",   "scr005.dat",   "scr006.dat",   "scr007.dat",   "WORD1.TXT",    "WORD2.TXT",
     "WORD3.TXT",    "WORD4.TXT",    "WORD5.TXT"};
-
-void SetNonBlocking(int fd) {
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-}
-
-// Drains what the descriptors hold until both reach their end (true) or
-// `deadline` passes (false).
-bool Drain(int fds[2], std::string* sinks[2], std::chrono::steady_clock::time_point deadline) {
-  int open = 2;
-  while (open > 0) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
-    pollfd p[2] = {{fds[0], POLLIN, 0}, {fds[1], POLLIN, 0}};
-    if (poll(p, 2, static_cast<int>(left.count())) <= 0) return false;
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i] < 0 || p[i].revents == 0) continue;
-      char buf[8192];
-      const ssize_t n = read(fds[i], buf, sizeof buf);
-      if (n > 0) {
-        sinks[i]->append(buf, static_cast<size_t>(n));
-      } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-        close(fds[i]);
-        fds[i] = -1;
-        --open;
-      }
-    }
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -90,24 +44,13 @@ std::string UtilityProgram() {
   return TGLAUX_PROGRAM;
 }
 
-std::string Today() {
-  const tm local = LocalNow();
-  char text[16];
-  strftime(text, sizeof text, "%m-%d-%Y", &local);
-  return text;
-}
-
-int ThisMonth() {
-  return LocalNow().tm_mon + 1;
-}
-
 int OtherMonth() {
   return ThisMonth() == 1 ? 12 : ThisMonth() - 1;
 }
 
 GameDir::GameDir() : game_(root_.path() + "/game") {
   std::filesystem::create_directory(game_);
-  const std::string sample = SourceDir() + "/sample/";
+  const std::string sample = tangloom::testing::SampleDir() + "/";
   for (const char* name : {"scr001.dat", "scr003.dat", "scr004.dat", "scr005.dat", "scr006.dat",
                            "scr007.dat", "tangloom.cat", "tangloom.hlp", "WORD1.TXT", "WORD2.TXT",
                            "WORD3.TXT", "WORD4.TXT", "WORD5.TXT"}) {
@@ -155,13 +98,7 @@ void GameDir::Configure(int puzzles, int resetMonth, const std::string& tourname
 }
 
 void GameDir::Caller(const std::string& caller) const {
-  std::ifstream in(SourceDir() + "/sample/DOOR.SYS", std::ios::binary);
-  std::string text(std::istreambuf_iterator<char>(in), {});
-  // Line 10 holds the caller's name.
-  size_t start = 0;
-  for (int line = 1; line < 10; ++line) start = text.find('\n', start) + 1;
-  const size_t end = text.find('\r', start);
-  Write("DOOR.SYS", text.substr(0, start) + caller + text.substr(end));
+  Write("DOOR.SYS", tangloom::testing::SampleDoorSys(caller));
 }
 
 std::vector<std::string> GameDir::Leftovers() const {
@@ -174,107 +111,31 @@ std::vector<std::string> GameDir::Leftovers() const {
 }
 
 Process::Process(const std::string& program, const std::vector<std::string>& args,
-                 const std::string& directory, const std::vector<std::string>& env)
-    : directory_(directory), env_(env) {
-  argv_.push_back(program);
-  argv_.insert(argv_.end(), args.begin(), args.end());
-}
-
-Process::~Process() {
-  if (pid_ > 0) Kill();
+                 const std::string& directory, const std::vector<std::string>& env) {
+  setup_.argv.push_back(program);
+  setup_.argv.insert(setup_.argv.end(), args.begin(), args.end());
+  setup_.directory = directory;
+  setup_.env = env;
+  setup_.capture = true;
+  setup_.group = tangloom::testing::ProcessGroup::kOwn;
 }
 
 void Process::Start(std::string_view input) {
-  int in[2], out[2], err[2];
-  if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
-  // The inherited environment, where the program's own settings win: a name
-  // given twice would leave the first one in force.
-  std::vector<std::string> env = env_;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string_view entry(*e);
-    const std::string_view name = entry.substr(0, entry.find('=') + 1);
-    bool overridden = false;
-    for (const std::string& own : env_) overridden = overridden || own.rfind(name, 0) == 0;
-    if (!overridden) env.emplace_back(entry);
-  }
-  std::vector<char*> envp, argv;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  for (std::string& a : argv_) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  pid_ = fork();
-  if (pid_ < 0) throw std::runtime_error("fork");
-  if (pid_ == 0) {
-    setpgid(0, 0);
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
-    if (chdir(directory_.c_str()) != 0) _exit(97);
-    execve(argv[0], argv.data(), envp.data());
-    _exit(96);
-  }
-  setpgid(pid_, pid_);
-  close(in[0]);
-  close(out[1]);
-  close(err[1]);
-  in_ = in[1];
-  out_ = out[0];
-  err_ = err[0];
-  SetNonBlocking(out_);
-  SetNonBlocking(err_);
-  // The input fits the pipe: keys and short scripts only.
-  if (!input.empty() &&
-      write(in_, input.data(), input.size()) != static_cast<ssize_t>(input.size())) {
-    throw std::runtime_error("input not written");
-  }
+  setup_.input = std::string(input);
+  child_ = tangloom::testing::Child(setup_);
 }
 
 Outcome Process::Finish(double guardSeconds) {
-  Outcome outcome;
-  int fds[2] = {out_, err_};
-  std::string* sinks[2] = {&outcome.out, &outcome.err};
-  const auto deadline = std::chrono::steady_clock::now() +
-                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                            std::chrono::duration<double>(guardSeconds));
-  const bool ended = Drain(fds, sinks, deadline);
-  out_ = err_ = -1;
-  for (int fd : fds) {
-    if (fd >= 0) close(fd);
-  }
-  if (!ended) {
-    kill(-pid_, SIGKILL);  // a guard against a program left waiting
-    outcome.err += "\n[killed: did not end in time]";
-  }
-  int status = 0;
-  waitpid(pid_, &status, 0);
-  pid_ = -1;
-  close(in_);
-  in_ = -1;
-  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const bool ended = child_.Wait(guardSeconds).has_value();
+  if (!ended) child_.Kill();  // a guard against a program left waiting
+  Outcome outcome{child_.exitCode(), child_.out(), child_.err()};
+  if (!ended) outcome.err += "\n[killed: did not end in time]";
   return outcome;
 }
 
 Outcome Process::Kill() {
-  kill(-pid_, SIGKILL);
-  kill(pid_, SIGKILL);
-  int status = 0;
-  waitpid(pid_, &status, 0);
-  Outcome outcome;
-  int fds[2] = {out_, err_};
-  std::string* sinks[2] = {&outcome.out, &outcome.err};
-  // Children of the group are gone as well: the pipes end at once.
-  Drain(fds, sinks, std::chrono::steady_clock::now() + std::chrono::seconds(5));
-  for (int fd : fds) {
-    if (fd >= 0) close(fd);
-  }
-  out_ = err_ = -1;
-  close(in_);
-  in_ = -1;
-  pid_ = -1;
-  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return outcome;
+  child_.Kill();
+  return {child_.exitCode(), child_.out(), child_.err()};
 }
 
 std::vector<std::string> FaultEnv(const std::string& faults, const std::string& log) {
@@ -337,10 +198,9 @@ bool EnterMountNamespace() {
 std::optional<std::string> InChild(const std::function<std::string()>& body, bool mountNamespace) {
   int result[2];
   if (pipe(result) != 0) return "pipe: " + std::string(strerror(errno));
-  const pid_t child = fork();
-  if (child == 0) {
+  tangloom::testing::Child child = tangloom::testing::Child::Fork([&] {
     close(result[0]);
-    if (mountNamespace && !EnterMountNamespace()) _exit(kNoNamespace);
+    if (mountNamespace && !EnterMountNamespace()) return kNoNamespace;
     std::string problems;
     try {
       problems = body();
@@ -352,8 +212,8 @@ std::optional<std::string> InChild(const std::function<std::string()>& body, boo
       if (n <= 0) break;
       done += static_cast<size_t>(n);
     }
-    _exit(0);
-  }
+    return 0;
+  });
   close(result[1]);
   std::string problems;
   char buf[4096];
@@ -361,10 +221,9 @@ std::optional<std::string> InChild(const std::function<std::string()>& body, boo
     problems.append(buf, static_cast<size_t>(n));
   }
   close(result[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (WIFEXITED(status) && WEXITSTATUS(status) == kNoNamespace) return std::nullopt;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  const int status = *child.Wait(tangloom::testing::kForever);
+  if (status == kNoNamespace) return std::nullopt;
+  if (status != 0) {
     problems += "the namespace's process ended with status " + std::to_string(status);
   }
   return problems;

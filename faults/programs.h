@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "platform/testing/fakes.h"
+#include "testing/child.h"
+#include "testing/clock.h"
+#include "testing/temp_dir.h"
 
 namespace tangloom::faults {
 
@@ -20,9 +23,8 @@ using tangloom::testing::Crlf;
 std::string DoorProgram();
 std::string UtilityProgram();
 
-/// Today's date "MM-DD-YYYY" and month, as the programs will read them.
-std::string Today();
-int ThisMonth();
+using tangloom::testing::ThisMonth;
+using tangloom::testing::Today;
 /// A month other than this one (last month).
 int OtherMonth();
 
@@ -65,7 +67,7 @@ class GameDir {
   static constexpr const char* kLog = "Ann entered the game at 10:00:00 on 12-20-2020\r\n";
 
  private:
-  tangloom::testing::TempDir root_;
+  tangloom::testing::TempWorkDir root_;
   std::string game_;
 };
 
@@ -81,9 +83,6 @@ class Process {
   /// `env`: NAME=VALUE entries added to the test's own environment.
   Process(const std::string& program, const std::vector<std::string>& args,
           const std::string& directory, const std::vector<std::string>& env = {});
-  ~Process();
-  Process(const Process&) = delete;
-  Process& operator=(const Process&) = delete;
 
   /// Starts it; `input` is waiting on its standard input, which stays open
   /// (a caller who stays on the line) until it ends.
@@ -92,14 +91,11 @@ class Process {
   Outcome Finish(double guardSeconds = 30);
   /// SIGKILL to it and its children, then what it had written.
   Outcome Kill();
-  pid_t pid() const { return pid_; }
+  pid_t pid() const { return child_.pid(); }
 
  private:
-  std::vector<std::string> argv_;
-  std::string directory_;
-  std::vector<std::string> env_;
-  pid_t pid_ = -1;
-  int in_ = -1, out_ = -1, err_ = -1;
+  tangloom::testing::ChildSetup setup_;
+  tangloom::testing::Child child_;  // killed, with its group, if still running at the end
 };
 
 /// Environment entries that preload the fault layer with `faults` (see

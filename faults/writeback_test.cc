@@ -17,6 +17,7 @@
 #include "door/testing/harness.h"
 #include "faults/data_files.h"
 #include "faults/programs.h"
+#include "testing/sample_game.h"
 
 namespace tangloom::faults {
 namespace {
@@ -52,11 +53,7 @@ Observed Decode(const std::string& text) {
 }
 
 std::string Fixture(const std::string& name) {
-  const char* source = std::getenv("TANGLOOM_SOURCE_DIR");
-  std::ifstream in(std::string(source != nullptr ? source : SOURCE_DIR) + "/door/testdata/" + name,
-                   std::ios::binary);
-  if (!in) throw std::runtime_error("missing fixture " + name);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  return tangloom::testing::ReadFile(tangloom::testing::SourceDir() + "/door/testdata/" + name);
 }
 
 std::string ReadOr(const std::string& path, const std::string& missing) {

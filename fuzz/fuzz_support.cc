@@ -4,8 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <stdexcept>
 #include <system_error>
 
 namespace tangloom::fuzz {
@@ -47,36 +46,21 @@ std::string Escaped(std::string_view bytes) {
   return out;
 }
 
-ScratchDir::ScratchDir() {
-  std::string base = std::filesystem::temp_directory_path().string() + "/tangloom-fuzz-XXXXXX";
-  if (mkdtemp(base.data()) == nullptr) Fail("cannot make a scratch directory");
-  path_ = base;
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
 void ScratchDir::Empty() const {
   std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(path_, ec)) {
+  for (const auto& entry : std::filesystem::directory_iterator(path(), ec)) {
     std::error_code ignored;
     std::filesystem::remove_all(entry.path(), ignored);
   }
   if (ec) Fail("cannot list the scratch directory");
 }
 
-void ScratchDir::Write(const std::string& name, std::string_view bytes) const {
-  std::ofstream out(path_ + "/" + name, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) Fail("cannot write a scratch file");
-}
-
 std::string ScratchDir::Read(const std::string& name) const {
-  std::ifstream in(path_ + "/" + name, std::ios::binary);
-  if (!in) return {};
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  try {
+    return dir_.Read(name);
+  } catch (const std::runtime_error&) {
+    return {};
+  }
 }
 
 }  // namespace tangloom::fuzz

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "testing/temp_dir.h"
+
 namespace tangloom::fuzz {
 
 /// Prints `what` (and the offending bytes, escaped) and aborts, so libFuzzer
@@ -49,20 +51,15 @@ inline std::string TypedBack(std::string_view sent) {
 /// removed when the program exits. Nothing in it survives one input.
 class ScratchDir {
  public:
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return dir_.path(); }
   /// Removes every file in the directory.
   void Empty() const;
-  void Write(const std::string& name, std::string_view bytes) const;
+  void Write(const std::string& name, std::string_view bytes) const { dir_.Write(name, bytes); }
   /// The file's bytes, or "" when missing.
   std::string Read(const std::string& name) const;
 
  private:
-  std::string path_;
+  testing::TempDir dir_;
 };
 
 }  // namespace tangloom::fuzz

@@ -6,12 +6,13 @@
 
 #include "common/failure.h"
 #include "platform/testing/fakes.h"
+#include "testing/temp_dir.h"
 
 namespace tangloom::game {
 namespace {
 
 using tangloom::testing::Crlf;
-using tangloom::testing::TempDir;
+using TempDir = tangloom::testing::TempWorkDir;
 
 ErrorCode FailureOf(const std::function<void()>& read) {
   try {

@@ -1,5 +1,4 @@
 // Several nodes of one BBS playing on one game directory at the same moment.
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -7,6 +6,7 @@
 #include <filesystem>
 
 #include "game/testing/fixture.h"
+#include "testing/child.h"
 
 namespace tangloom::game::testing {
 namespace {
@@ -61,24 +61,19 @@ TEST(NodesTest, GamesEndingTogetherAllKeepTheirScores) {
 
   int gate[2];
   ASSERT_EQ(pipe(gate), 0);
-  std::vector<pid_t> children;
+  std::vector<tangloom::testing::Child> children;
   for (size_t i = 0; i < nodes.size(); ++i) {
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    children.push_back(tangloom::testing::Child::Fork([&] {
       close(gate[1]);
-      _exit(RunNode(setup.h.dir.path(), static_cast<int>(i + 1), gate[0]));
-    }
-    children.push_back(pid);
+      return RunNode(setup.h.dir.path(), static_cast<int>(i + 1), gate[0]);
+    }));
   }
   close(gate[0]);
   const std::string go(nodes.size(), 'g');
   ASSERT_EQ(write(gate[1], go.data(), go.size()), static_cast<ssize_t>(go.size()));
   close(gate[1]);
-  for (pid_t pid : children) {
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  for (tangloom::testing::Child& child : children) {
+    EXPECT_EQ(child.Wait(30), 0);  // a guard, never a pause
   }
 
   // Everyone is in the table, once, with the score and today's date; the

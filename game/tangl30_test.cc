@@ -1,95 +1,37 @@
 // The built door program, run on a copy of the sample installation with the
 // caller on standard input and output and the built utility as its child.
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "platform/testing/fakes.h"
+#include "testing/child.h"
+#include "testing/sample_game.h"
 
 namespace tangloom::game::testing {
 namespace {
 
 using tangloom::testing::Crlf;
-using tangloom::testing::TempDir;
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
+using Outcome = tangloom::testing::ChildRun;
 
 // Runs tangl30 with `args` in `directory`, the caller typing `keys` at once
 // and staying on the line until the program ends.
 Outcome RunDoor(const std::vector<std::string>& args, const std::string& keys,
                 const std::string& directory) {
-  int in[2], out[2], err[2];
-  if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return {};
   const std::string utilityDir = std::filesystem::path(TGLAUX_PROGRAM).parent_path().string();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
-    if (chdir(directory.c_str()) != 0) _exit(97);
-    setenv("PATH", (utilityDir + ":/usr/bin:/bin").c_str(), 1);
-    std::vector<char*> argv = {const_cast<char*>(TANGL30_PROGRAM)};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv(TANGL30_PROGRAM, argv.data());
-    _exit(96);
-  }
-  close(in[0]);
-  close(out[1]);
-  close(err[1]);
-  Outcome outcome;
-  if (!keys.empty() &&
-      write(in[1], keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
-    ADD_FAILURE() << "keys not written";
-  }
-  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-  std::string* sinks[2] = {&outcome.out, &outcome.err};
-  int open = 2;
-  while (open > 0) {
-    // A guard against a door left waiting by a broken test, not a pause.
-    if (poll(fds, 2, 30000) <= 0) {
-      kill(pid, SIGKILL);
-      ADD_FAILURE() << "the door did not end";
-      break;
-    }
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      char buf[4096];
-      const ssize_t n = read(fds[i].fd, buf, sizeof buf);
-      if (n > 0) {
-        sinks[i]->append(buf, static_cast<size_t>(n));
-      } else {
-        close(fds[i].fd);
-        fds[i].fd = -1;
-        --open;
-      }
-    }
-  }
-  close(in[1]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return outcome;
+  tangloom::testing::ChildSetup setup;
+  setup.argv = {TANGL30_PROGRAM};
+  setup.argv.insert(setup.argv.end(), args.begin(), args.end());
+  setup.directory = directory;
+  setup.env = {"PATH=" + utilityDir + ":/usr/bin:/bin"};
+  setup.input = keys;
+  return tangloom::testing::RunChild(setup);
 }
 
 class DoorProgramTest : public ::testing::Test {
  protected:
-  DoorProgramTest() {
-    const char* source = std::getenv("TANGLOOM_SOURCE_DIR");
-    std::filesystem::copy(std::string(source ? source : SOURCE_DIR) + "/sample", dir.path(),
-                          std::filesystem::copy_options::recursive);
-    doorSys = dir.Read("DOOR.SYS");
-  }
+  DoorProgramTest() { doorSys = dir.Read("DOOR.SYS"); }
 
   Outcome Call(const std::string& keys) {
     return RunDoor({"--line", "stdio", "--console", "none", "door.cfg"}, keys, dir.path());
@@ -99,7 +41,7 @@ class DoorProgramTest : public ::testing::Test {
     return text.find(part) != std::string::npos;
   }
 
-  TempDir dir;
+  tangloom::testing::SampleGame dir;  // a copy of the sample installation
   std::string doorSys;
 };
 

@@ -10,12 +10,13 @@
 #include <string>
 
 #include "platform/testing/fakes.h"
+#include "testing/temp_dir.h"
 
 namespace tangloom {
 namespace {
 
 using testing::FakeConsole;
-using testing::TempDir;
+using testing::TempWorkDir;
 
 // The sysop's console with a terminal for the child programs.
 class ConsoleWithTerminal : public FakeConsole {
@@ -63,7 +64,7 @@ class Children : public ::testing::Test {
     chmod((dir_.path() + "/" + name).c_str(), 0755);
   }
 
-  TempDir dir_;
+  TempWorkDir dir_;
   VirtualClock clock_{ClockReading{}};
   int line_[2] = {-1, -1};
   std::string oldPath_;

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <filesystem>
-
 #include "platform/pump.h"
 
 namespace tangloom::testing {
@@ -135,24 +133,6 @@ TEST(FakeChildRunner, RecordsAndRunsTheStandIn) {
   EXPECT_EQ(runner.utilityRuns, (std::vector<std::string>{"tourny", "bull"}));
   EXPECT_EQ(seen, "bull");
   EXPECT_EQ(runner.shellRuns, 1);
-}
-
-TEST(TempDir, IsTheCurrentDirectoryAndGoesAway) {
-  std::string before = std::filesystem::current_path();
-  std::string path;
-  {
-    TempDir dir;
-    path = dir.path();
-    EXPECT_EQ(std::filesystem::current_path(), path);
-    dir.Write("SCORE.DAT", "a\r\nb");
-    EXPECT_TRUE(dir.Exists("SCORE.DAT"));
-    EXPECT_FALSE(dir.Exists("score.dat"));
-    EXPECT_EQ(dir.Read("SCORE.DAT"), "a\r\nb");
-    std::filesystem::create_directory("sub");
-    dir.Write("sub/x", "1");
-  }
-  EXPECT_EQ(std::filesystem::current_path(), before);
-  EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 TEST(Crlf, TurnsEachLineFeedIntoCrLf) {

@@ -1,10 +1,8 @@
 #include "util/test_support.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <memory>
 
 #include "util/utility.h"
 
@@ -14,25 +12,8 @@ ClockReading TestDay() {
   return ClockReading::At(2024, 12, 21, 10, 11, 12, 0.25);
 }
 
-ClockSource SteppingClock(ClockReading start, double stepSeconds) {
-  auto next = std::make_shared<ClockReading>(start);
-  return [next, stepSeconds] {
-    ClockReading now = *next;
-    *next = AddSeconds(now, stepSeconds);
-    return now;
-  };
-}
-
 void GameDirTest::SetUp() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "tglaux.XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  dir_ = pattern;
   clock_ = [] { return TestDay(); };
-}
-
-void GameDirTest::TearDown() {
-  std::error_code ignored;
-  std::filesystem::remove_all(dir_, ignored);
 }
 
 std::string GameDirTest::PathOf(const std::string& name) const {

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "common/datetime.h"
+#include "testing/clock.h"
+#include "testing/temp_dir.h"
 #include "util/game_dir.h"
 
 namespace tangloom::util {
@@ -17,13 +19,11 @@ namespace tangloom::util {
 /// 21 December 2024, 10:11:12.25.
 ClockReading TestDay();
 
-/// A clock that moves on by `stepSeconds` at every reading.
-ClockSource SteppingClock(ClockReading start, double stepSeconds);
+using tangloom::testing::SteppingClock;
 
 class GameDirTest : public ::testing::Test {
  protected:
   void SetUp() override;
-  void TearDown() override;
 
   std::string PathOf(const std::string& name) const;
   void WriteFile(const std::string& name, const std::string& bytes) const;
@@ -35,7 +35,8 @@ class GameDirTest : public ::testing::Test {
   /// Runs the utility in the directory with `clock_`, `out_`, `err_`.
   int Run(const std::vector<std::string>& args);
 
-  std::string dir_;
+  tangloom::testing::TempDir temp_;
+  std::string dir_ = temp_.path();
   ClockSource clock_;
   bool terminal_ = false;
   std::ostringstream out_;

@@ -1,14 +1,10 @@
 // The built program, run as the door and the sysop run it.
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "testing/child.h"
 #include "util/test_support.h"
 
 namespace tangloom::util {
@@ -22,55 +18,22 @@ std::string ProgramPath() {
   return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "tglaux").string();
 }
 
-std::string Today() {
-  const time_t now = time(nullptr);
-  tm local{};
-  localtime_r(&now, &local);
-  char text[16];
-  strftime(text, sizeof text, "%m-%d-%Y", &local);
-  return text;
-}
+using tangloom::testing::Today;
 
 class ProgramTest : public GameDirTest {
  protected:
-  // Runs the program in the game directory; standard output and error go to
-  // "out.txt" and "err.txt" outside it. Returns the exit status.
+  // Runs the program in the game directory with its standard output and
+  // error captured. Returns the exit status.
   int RunProgram(const std::vector<std::string>& args) {
-    const std::string program = ProgramPath();
-    const std::string outPath = dir_ + ".out";
-    const std::string errPath = dir_ + ".err";
-    pid_t child = fork();
-    if (child == 0) {
-      int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      int in = open("/dev/null", O_RDONLY);
-      if (out < 0 || err < 0 || in < 0 || chdir(dir_.c_str()) != 0) _exit(126);
-      dup2(in, 0);
-      dup2(out, 1);
-      dup2(err, 2);
-      std::vector<char*> argv{const_cast<char*>("tglaux")};
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(program.c_str(), argv.data());
-      _exit(127);
-    }
-    int status = 0;
-    EXPECT_EQ(waitpid(child, &status, 0), child);
-    out_.str(Slurp(outPath));
-    err_.str(Slurp(errPath));
-    std::filesystem::remove(outPath);
-    std::filesystem::remove(errPath);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
-  static std::string Slurp(const std::string& path) {
-    std::string text;
-    if (FILE* f = fopen(path.c_str(), "rb")) {
-      char buf[4096];
-      for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
-      fclose(f);
-    }
-    return text;
+    tangloom::testing::ChildSetup setup;
+    setup.argv = {ProgramPath()};
+    setup.argv.insert(setup.argv.end(), args.begin(), args.end());
+    setup.name = "tglaux";
+    setup.directory = dir_;
+    const tangloom::testing::ChildRun run = tangloom::testing::RunChild(setup);
+    out_.str(run.out);
+    err_.str(run.err);
+    return run.status;
   }
 };
 

@@ -7,6 +7,7 @@
 
 #include "door/door.h"
 #include "platform/testing/fakes.h"
+#include "testing/temp_dir.h"
 
 namespace tangloom::testing {
 
@@ -18,7 +19,7 @@ class DoorHarness {
   explicit DoorHarness(const ClockReading& start = DefaultStart());
 
   VirtualClock clock;
-  TempDir dir;  // the current directory while the harness lives
+  TempWorkDir dir;  // the current directory while the harness lives
   FakeLine line;
   FakeConsole console;
   EventPump pump;

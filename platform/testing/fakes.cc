@@ -1,13 +1,6 @@
 #include "platform/testing/fakes.h"
 
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <stdexcept>
-#include <system_error>
+#include <algorithm>
 
 namespace tangloom::testing {
 
@@ -157,40 +150,6 @@ void FakeChildRunner::RunUtility(const std::string& mode) {
 void FakeChildRunner::RunShell() {
   ++shellRuns;
   if (onShell) onShell();
-}
-
-// ---- TempDir ----
-
-TempDir::TempDir() {
-  std::string pattern = "/tmp/tangloom-test-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) {
-    throw std::system_error(errno, std::generic_category(), "mkdtemp");
-  }
-  path_ = pattern;
-  previous_ = std::filesystem::current_path().string();
-  std::filesystem::current_path(path_);
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::current_path(previous_, ignored);
-  std::filesystem::remove_all(path_, ignored);
-}
-
-void TempDir::Write(const std::string& name, std::string_view bytes) const {
-  std::ofstream out(path_ + "/" + name, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write test file " + name);
-}
-
-std::string TempDir::Read(const std::string& name) const {
-  std::ifstream in(path_ + "/" + name, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read test file " + name);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-bool TempDir::Exists(const std::string& name) const {
-  return std::filesystem::exists(path_ + "/" + name);
 }
 
 std::string Crlf(std::string_view text) {

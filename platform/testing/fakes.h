@@ -17,8 +17,8 @@ namespace tangloom::testing {
 /// A trigger for scripted input: a virtual time (seconds after the clock's
 /// start) or a condition that becomes true (checked whenever the pump looks).
 struct Trigger {
-  double at = 0;                     // used when `when` is empty
-  std::function<bool()> when;        // e.g. "the line output shows a text"
+  double at = 0;               // used when `when` is empty
+  std::function<bool()> when;  // e.g. "the line output shows a text"
   static Trigger At(double seconds) { return {seconds, {}}; }
   static Trigger When(std::function<bool()> condition) { return {0, std::move(condition)}; }
 };
@@ -30,8 +30,8 @@ class FakeLine : public SerialLine {
   explicit FakeLine(const Clock& clock);
 
   // Script, in order.
-  void Type(Trigger trigger, std::string bytes);   // caller bytes arrive
-  void HangUp(Trigger trigger);                    // the carrier drops
+  void Type(Trigger trigger, std::string bytes);  // caller bytes arrive
+  void HangUp(Trigger trigger);                   // the carrier drops
   /// Convenience: bytes typed once `text` has appeared in the output sent
   /// after the previous step fired.
   void TypeAfter(std::string_view text, std::string bytes);
@@ -126,25 +126,6 @@ class FakeChildRunner : public ChildRunner {
 
   void RunUtility(const std::string& mode) override;
   void RunShell() override;
-};
-
-/// A fresh temporary directory, made the current directory for the object's
-/// life, removed afterwards.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  /// Writes a file (bytes as given) in the directory.
-  void Write(const std::string& name, std::string_view bytes) const;
-  std::string Read(const std::string& name) const;
-  bool Exists(const std::string& name) const;
-
- private:
-  std::string path_;
-  std::string previous_;
 };
 
 /// Converts "\n" to "\r\n" for fixtures written in test source.
