@@ -90,6 +90,7 @@ struct DropWrite {
   std::string path;
   std::string bytes;
   WriteMode mode;
+  bool operator==(const DropWrite&) const = default;
 };
 
 /// The files the kind writes back for the call, in their turn.

@@ -110,9 +110,9 @@ std::string DateFromYymmdd(std::string_view text) {
   return Mid(text, 3, 2) + "-" + Mid(text, 5, 2) + "-" + Mid(text, 1, 2);
 }
 
-// PCBOARD.SYS, record 1. `asDropFile` is false beside a USERS.SYS,
-// where the password, time used and name come from elsewhere.
-// A call with a PCBOARD.SYS record carries its sysop flag.
+// PCBOARD.SYS, record 1: the call then carries its sysop flag. `asDropFile`
+// is false beside a USERS.SYS, where the password, time used and name come
+// from elsewhere.
 void ParsePcboardRecord(const DropInput& in, CallInfo& call, bool asDropFile) {
   namespace f = records::pcboard_sys;
   using records::GetByte;

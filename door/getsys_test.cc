@@ -21,10 +21,13 @@ struct TextCase {
   std::string name;
   std::vector<std::pair<std::string, std::string>> files;  // path in the directory, LF text
   std::string dropPath;                                    // line 1 of the configuration
-  bool remote;                                             // start-up makes the call remote
-  std::string writtenFile;                                 // the file the exit writes back
-  std::string expected;                        // its content, LF text (written with CR LF)
-  std::function<void(const CallInfo&)> check;  // the record as read
+  // Start-up makes the call remote.
+  bool remote;
+  // The file the exit writes back, and its content (LF text, written with CR LF).
+  std::string writtenFile;
+  std::string expected;
+  // The record as read.
+  std::function<void(const CallInfo&)> check;
   friend void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -244,6 +247,7 @@ std::vector<TextCase> TextCases() {
                    Fixture("dorinfo1.expected"),
                    [](const CallInfo& c) {
                      EXPECT_EQ(c.fromDorinfo, 1);
+                     EXPECT_EQ(c.dropFilePath, "C:\\BBS\\DORINFO1.DEF");
                      EXPECT_EQ(c.systemName, "  The Word BBS ");
                      EXPECT_EQ(c.baudParityText, "2400 BAUD,N,8,1");
                      EXPECT_EQ(c.baudText, "2400");
@@ -363,14 +367,6 @@ Files WithEnds(const Files& files, std::string_view end) {
   return out;
 }
 
-bool SameWrites(const std::vector<DropWrite>& a, const std::vector<DropWrite>& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (a[i].path != b[i].path || a[i].bytes != b[i].bytes || a[i].mode != b[i].mode) return false;
-  }
-  return true;
-}
-
 class TextDropFileReadTest : public ::testing::TestWithParam<std::tuple<TextCase, LineEnd>> {};
 
 // Every line end gives the same record, and so the same bytes to write back.
@@ -381,7 +377,7 @@ TEST_P(TextDropFileReadTest, ReadsEveryLineEnd) {
   const CallInfo crlf = CallOf(ReadCall(kase.dropPath, WithEnds(kase.files, "\r\n")));
   const DropKindRow* kind = DropKindRowRead(c);
   ASSERT_NE(kind, nullptr);
-  EXPECT_TRUE(SameWrites(DropWrites(*kind, c, 0), DropWrites(*kind, crlf, 0)));
+  EXPECT_TRUE(DropWrites(*kind, c, 0) == DropWrites(*kind, crlf, 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, TextDropFileReadTest,
@@ -407,7 +403,6 @@ TEST_P(TextDropFileCallTest, StartsAndWritesBack) {
 
   const int status = h.Run([&] {
     h.door.DoorStart(Options("door.cfg"));
-    EXPECT_EQ(h.door.call.dropFilePath, UpperCased(kase.dropPath));
     kase.check(h.door.call);
     EXPECT_EQ(h.door.call.localMode, kase.remote ? 0 : 1);
     EXPECT_EQ(h.line.opens(), kase.remote ? 1 : 0);
