@@ -22,9 +22,10 @@ struct CallInfo {
   std::string sysopCallName;
   std::string sysopName;
 
-  // Drop file and its kind
+  // Drop file and its kind: the mark of the kind read is 1 (a USERS.SYS call
+  // also carries PCBOARD.SYS's, whose sysop flag it has)
   std::string dropFilePath;
-  std::string savedDropPath;
+  std::string savedDropPath;  // USERINFO.DAT's path: the DOOR.SYS beside it stands in
   Mark fromPcboardSys = 0;
   Mark fromUsersSys = 0;
   Mark fromDoorSys = 0;

@@ -4,9 +4,7 @@
 namespace tangloom {
 
 Door::Door(const DoorPlatform& platform)
-    : errorLocation(errorLocation_),
-      TimeAdjustMinutes(supervisor_.timeAdjustMinutes_),
-      platform_(platform) {
+    : platform_(platform) {
   platform_.pump.AddSource(&platform_.console);
 }
 

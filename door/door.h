@@ -97,10 +97,6 @@ class Door {
   /// A local key ends the wait early; true when one did.
   bool WaitSeconds(double seconds) { return input_.WaitSeconds(seconds); }
 
-  // The drop-file readers and writers still reach these two through the door.
-  int32_t& errorLocation;
-  int16_t& TimeAdjustMinutes;
-
  private:
   DoorPlatform platform_;
   DoorPrinter printer_{*this};

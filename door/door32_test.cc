@@ -1,5 +1,6 @@
-// DOOR32.SYS: read at start-up, its handle taken as the caller's line when it
-// names one, and written back line for line with the minutes left.
+// DOOR32.SYS: read line for line, its handle taken at start-up as the
+// caller's line when it names one, and written back line for line with the
+// minutes left.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "door/getsys.h"
+#include "door/putsys.h"
 #include "door/sys_test_support.h"
 
 namespace tangloom::testing {
@@ -22,49 +24,60 @@ std::string Door32Sys(std::string_view commType, std::string_view handle,
          "\n3\n";
 }
 
-TEST(Door32Sys, ReadAndWrittenBackLineForLine) {
+TEST(Door32Sys, ReadLineForLine) {
   for (const char* end : {"\r\n", "\n", "\r"}) {
     SCOPED_TRACE(Visible(end));
-    DoorHarness h;
-    // A Linux package's node directory; the configuration line is upper-cased.
-    h.dir.Write("door.cfg", Configuration(h.dir.path() + "/node3/door32.sys"));
-    std::filesystem::create_directories(h.dir.path() + "/node3");
-    const std::string path = "node3/door32.sys";
-    h.dir.Write(path, WithLineEnds(Door32Sys("0", " -1"), end));
-    const int status = h.Run([&] {
-      h.door.DoorStart(Options("door.cfg"));
-      const CallInfo& c = h.door.call;
-      EXPECT_EQ(c.dropFilePath, UpperCased(h.dir.path()) + "/NODE3/DOOR32.SYS");
-      EXPECT_EQ(c.fromDoor32Sys, 1);
-      EXPECT_EQ(c.fromDoorSys, 0);
-      EXPECT_EQ(c.door32CommType, 0);
-      EXPECT_EQ(c.door32Handle, -1);
-      EXPECT_EQ(c.door32BaudText, "38400");
-      EXPECT_EQ(c.door32BbsSoftware, "Mystic BBS 1.12 A48 ");
-      EXPECT_EQ(c.userRecord, 12);
-      EXPECT_EQ(c.userName, "Jane Doe");
-      EXPECT_EQ(c.aliasName, "JD");
-      EXPECT_EQ(c.securityLevel, 110);
-      EXPECT_EQ(c.entryMinutesLeft, 45);
-      EXPECT_EQ(c.ansiOn, -1);
-      EXPECT_EQ(c.colourOn, -1);
-      EXPECT_EQ(c.nodeNumber, 3);
-      EXPECT_EQ(c.baudText, "LOCAL");
-      EXPECT_EQ(c.localMode, 1);
-      EXPECT_EQ(c.localDisplay, -1);
-      EXPECT_EQ(c.logonTime, "16:20");
-      EXPECT_EQ(c.logonMinute, 980);
-      h.clock.Advance(125);  // two minutes in the door
-      h.door.DoorExit("N");
-    });
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(h.line.opens(), 0);
-    EXPECT_EQ(Visible(h.dir.Read(path)),
+    const DropInput in{"DOOR32.SYS", WithLineEnds(Door32Sys("0", " -1"), end), DefaultStart()};
+    const CallInfo c = CallOf(ReadDoor32Sys(in));
+    EXPECT_EQ(c.door32CommType, 0);
+    EXPECT_EQ(c.door32Handle, -1);
+    EXPECT_EQ(c.door32BaudText, "38400");
+    EXPECT_EQ(c.door32BbsSoftware, "Mystic BBS 1.12 A48 ");
+    EXPECT_EQ(c.userRecord, 12);
+    EXPECT_EQ(c.userName, "Jane Doe");
+    EXPECT_EQ(c.aliasName, "JD");
+    EXPECT_EQ(c.securityLevel, 110);
+    EXPECT_EQ(c.entryMinutesLeft, 45);
+    EXPECT_EQ(c.ansiOn, -1);
+    EXPECT_EQ(c.colourOn, -1);
+    EXPECT_EQ(c.nodeNumber, 3);
+    EXPECT_EQ(c.baudText, "LOCAL");
+    EXPECT_EQ(c.localDisplay, -1);
+    EXPECT_EQ(c.logonTime, "16:20");
+    EXPECT_EQ(c.logonMinute, 980);
+    // Back as read, the minutes left put in.
+    CallInfo back = c;
+    back.minutesLeft = 43;
+    EXPECT_EQ(Visible(Door32SysText(back)),
               Visible("0\r\n -1\r\n38400\r\nMystic BBS 1.12 A48 \r\n 12\r\n  Jane Doe \r\n"
                       "JD\r\n110\r\n43\r\n1\r\n3\r\n"));
-    EXPECT_FALSE(h.dir.Exists("node3/DOOR32.SYS"));
-    EXPECT_EQ(ErrorLog(h), "");
   }
+}
+
+TEST(Door32Sys, StartedAndWrittenBackLineForLine) {
+  DoorHarness h;
+  // A Linux package's node directory; the configuration line is upper-cased.
+  h.dir.Write("door.cfg", Configuration(h.dir.path() + "/node3/door32.sys"));
+  std::filesystem::create_directories(h.dir.path() + "/node3");
+  const std::string path = "node3/door32.sys";
+  h.dir.Write(path, Door32Sys("0", " -1"));
+  const int status = h.Run([&] {
+    h.door.DoorStart(Options("door.cfg"));
+    const CallInfo& c = h.door.call;
+    EXPECT_EQ(c.dropFilePath, UpperCased(h.dir.path()) + "/NODE3/DOOR32.SYS");
+    EXPECT_EQ(c.fromDoor32Sys, 1);
+    EXPECT_EQ(c.fromDoorSys, 0);
+    EXPECT_EQ(c.localMode, 1);
+    h.clock.Advance(125);  // two minutes in the door
+    h.door.DoorExit("N");
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(h.line.opens(), 0);
+  EXPECT_EQ(Visible(h.dir.Read(path)),
+            Visible("0\r\n -1\r\n38400\r\nMystic BBS 1.12 A48 \r\n 12\r\n  Jane Doe \r\n"
+                    "JD\r\n110\r\n43\r\n1\r\n3\r\n"));
+  EXPECT_FALSE(h.dir.Exists("node3/DOOR32.SYS"));
+  EXPECT_EQ(ErrorLog(h), "");
 }
 
 TEST(Door32Sys, EmulationOneAndAboveMeansAnsiColour) {
@@ -73,12 +86,9 @@ TEST(Door32Sys, EmulationOneAndAboveMeansAnsiColour) {
   };
   for (const auto& [emulation, on] : cases) {
     SCOPED_TRACE(emulation);
-    DoorHarness h;
-    h.dir.Write("DOOR32.SYS", Door32Sys("0", "-1", emulation));
-    h.door.call.dropFilePath = "DOOR32.SYS";
-    ReadDoor32Sys(h.door);
-    EXPECT_EQ(h.door.call.ansiOn, on);
-    EXPECT_EQ(h.door.call.colourOn, on);
+    const CallInfo c = CallOf(ReadDoor32Sys({"DOOR32.SYS", Door32Sys("0", "-1", emulation), {}}));
+    EXPECT_EQ(c.ansiOn, on);
+    EXPECT_EQ(c.colourOn, on);
   }
 }
 

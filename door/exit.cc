@@ -3,10 +3,11 @@
 #include <string>
 
 #include "common/failure.h"
+#include "common/files.h"
+#include "common/text.h"
 #include "door/door.h"
+#include "door/dropkinds.h"
 #include "door/errors.h"
-#include "door/getsys.h"
-#include "door/putsys.h"
 
 namespace tangloom {
 
@@ -40,32 +41,19 @@ void Goodbye(Door& door) {
 
 // The drop file of the kind that was read, in the layout it was read in.
 void WriteBack(Door& door) {
-  CallInfo& call = door.call;
-  if (call.fromUsersSys == 1) {
-    WriteUsersSys(door);
-  } else if (call.fromPcboardSys == 1) {
-    WritePcboardSys(door);
-  } else if (call.fromCallinfoBbs == 1) {
-    WriteCallinfoBbs(door);
-  } else if (call.fromDorinfo == 1) {
-    WriteDorinfo(door);
-  } else if (call.fromDoorSys == 1) {
-    WriteDoorSys(door);
-  } else if (call.fromSfdoorsDat == 1) {
-    WriteSfdoorsDat(door);
-  } else if (call.fromChainTxt == 1) {
-    WriteChainTxt(door);
-  } else if (call.fromDoor32Sys == 1) {
-    WriteDoor32Sys(door);
-  } else if (call.fromUserinfoDat == 1) {
-    // USERINFO.DAT stays as it is; the DOOR.SYS beside it goes back.
-    call.savedDropPath = call.dropFilePath;
-    call.dropFilePath = WithoutLast(call.dropFilePath, 12) + "DOOR.SYS";
-    WriteDoorSys(door);
-    call.dropFilePath = call.savedDropPath;
-  } else {
+  const CallInfo& call = door.call;
+  const DropKindRow* kind = DropKindRowRead(call);
+  if (kind == nullptr) {
     door.console().Beep();
     ShowLocalLine(door, "Error writing " + call.dropFilePath, 7, 0);
+    return;
+  }
+  for (const DropWrite& write : DropWrites(*kind, call, door.supervisor().TimeAdjustMinutes())) {
+    if (write.mode == WriteMode::kInPlace) {
+      WriteInPlace(write.path, write.bytes);
+    } else {
+      ReplaceFile(write.path, write.bytes);
+    }
   }
 }
 

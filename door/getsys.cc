@@ -1,11 +1,8 @@
 #include "door/getsys.h"
 
 #include "common/failure.h"
-#include "common/files.h"
 #include "common/numbers.h"
 #include "common/text.h"
-#include "door/door.h"
-#include "door/errors.h"
 #include "door/records.h"
 
 namespace tangloom {
@@ -69,27 +66,36 @@ int16_t ComPortOf(std::string_view text, PortForm form) {
   return 0;
 }
 
-// A drop file too short to be one: beep, the message, a wait, the end.
-[[noreturn]] void ShortFileStop(Door& door, const std::string& text, int fg, double seconds) {
-  door.console().Beep();
-  ShowLocalLine(door, text, fg, 0);
-  door.WaitSeconds(seconds);
-  throw ProgramEnd{0};
+// A drop file too short to be one; the reading stops there.
+[[noreturn]] void ShortFileStop(const std::string& notice, int colour, double seconds) {
+  throw DropFailure::ShortFile(notice, colour, seconds);
 }
 
-// The whole drop file; the size check of the kinds that have one.
-std::string ReadDropFile(Door& door, const std::string& path, bool sizeChecked, int fg) {
-  door.errorLocation = 0;
-  std::string bytes = ReadWholeFile(path);
-  if (sizeChecked && bytes.size() < 12) ShortFileStop(door, "Error reading " + path, fg, 3);
-  return bytes;
+// The size check of the kinds that have one.
+void SizeCheck(const DropInput& in, int colour) {
+  if (in.bytes.size() < 12) ShortFileStop("Error reading " + in.path, colour, 3);
 }
 
-// The current time of day for the kinds that carry no logon time.
-void LogonNow(Door& door) {
-  CallInfo& call = door.call;
-  call.logonTime = door.clock().Now().HourMinuteText();
+// The time of day for the kinds that carry no logon time.
+void LogonNow(CallInfo& call, const ClockReading& now) {
+  call.logonTime = now.HourMinuteText();
   call.logonMinute = MinuteFromTime(call.logonTime);
+}
+
+using Parse = void (*)(const DropInput& in, CallInfo& call, int32_t& line);
+
+// One file read by `parse`: a line missing (FileError) and the stops it
+// throws become the failure value, with the line being read.
+DropRead Reading(const DropInput& in, CallInfo call, Parse parse) {
+  int32_t line = 0;
+  try {
+    parse(in, call, line);
+  } catch (const FileError& failure) {
+    return DropFailure::Error(failure.code(), line);
+  } catch (const DropFailure& failure) {
+    return failure;
+  }
+  return call;
 }
 
 std::string WithoutZeros(std::string text) {
@@ -104,25 +110,25 @@ std::string DateFromYymmdd(std::string_view text) {
   return Mid(text, 3, 2) + "-" + Mid(text, 5, 2) + "-" + Mid(text, 1, 2);
 }
 
-// PCBOARD.SYS at `path`, record 1. `asDropFile` is false beside a USERS.SYS,
-// where the password, time used and name come from elsewhere.
-void ReadPcboardRecord(Door& door, const std::string& path, bool asDropFile) {
+// PCBOARD.SYS, record 1: the call then carries its sysop flag. `asDropFile`
+// is false beside a USERS.SYS, where the password, time used and name come
+// from elsewhere.
+void ParsePcboardRecord(const DropInput& in, CallInfo& call, bool asDropFile) {
   namespace f = records::pcboard_sys;
   using records::GetByte;
   using records::GetInt;
   using records::GetText;
-  CallInfo& call = door.call;
-  door.errorLocation = 0;
-  std::string bytes = ReadWholeFile(path);
-  if (bytes.size() < f::kSize) {
-    if (asDropFile) ShortFileStop(door, "Error reading " + path, 7, 2);
-    ShortFileStop(door, "Error reading PCBOARD.SYS", 7, 4);
+  const std::string& path = in.path;
+  if (in.bytes.size() < f::kSize) {
+    if (asDropFile) ShortFileStop("Error reading " + path, 7, 2);
+    ShortFileStop("Error reading PCBOARD.SYS", 7, 4);
   }
-  const std::string_view record(bytes.data(), f::kSize);
+  const std::string_view record(in.bytes.data(), f::kSize);
 
+  call.fromPcboardSys = 1;
   call.baudText = UpperCased(Trimmed(GetText(record, f::kBaud)));
   call.dteRateText = Trimmed(GetText(record, f::kDteRate));
-  if (call.baudText.empty()) throw ProgramEnd{0};  // the BBS wants no door run: silently
+  if (call.baudText.empty()) throw DropFailure::Silent();  // the BBS wants no door run
 
   auto switchAt = [&](records::Field field) -> Switch {
     return GetText(record, field) == "-1" ? -1 : 0;
@@ -152,16 +158,13 @@ void ReadPcboardRecord(Door& door, const std::string& path, bool asDropFile) {
   const char port = GetText(record, f::kComPort)[0];
   call.comPort = static_cast<int16_t>(port >= '0' && port <= '9' ? port - '0' : 0);
 
-  call.pcboardSysRecord = std::move(bytes);
+  call.pcboardSysRecord = in.bytes;
   call.pcboardSysPath = path;
   call.pcboardDatPath = WithoutLast(Trimmed(path), 3) + "DAT";
 }
 
-// PCBOARD.DAT: 90 lines, line 29 names the BBS user file.
-void ReadPcboardDat(Door& door) {
-  CallInfo& call = door.call;
-  door.errorLocation = 0;
-  DropLines lines(ReadWholeFile(call.pcboardDatPath), call.pcboardDatPath, door.errorLocation);
+void ParsePcboardDat(const DropInput& in, CallInfo& call, int32_t& location) {
+  DropLines lines(in.bytes, in.path, location);
   for (int n = 1; n <= 90; ++n) {
     std::string line = lines.Next();
     if (n == 29) call.usersFilePath = line;
@@ -170,20 +173,15 @@ void ReadPcboardDat(Door& door) {
 
 // The caller's record of the BBS user file. `all` is false for USERS.SYS,
 // which takes only the three dates from it.
-void ReadUserRecord(Door& door, bool all) {
+void ParseUserRecord(const DropInput& in, CallInfo& call, bool all) {
   namespace f = records::users_file;
   using records::GetByte;
   using records::GetInt;
   using records::GetText;
-  CallInfo& call = door.call;
-  door.errorLocation = 0;
-  const std::string bytes = ReadWholeFile(call.usersFilePath);
-  if (call.userRecord <= 0) throw FileError(ErrorCode::kBadRecordNumber, call.usersFilePath);
+  if (call.userRecord <= 0) throw FileError(ErrorCode::kBadRecordNumber, in.path);
   const size_t start = static_cast<size_t>(call.userRecord - 1) * f::kSize;
-  if (bytes.size() < start + f::kSize) {
-    throw FileError(ErrorCode::kInputPastEnd, call.usersFilePath);
-  }
-  const std::string_view record(bytes.data() + start, f::kSize);
+  if (in.bytes.size() < start + f::kSize) throw FileError(ErrorCode::kInputPastEnd, in.path);
+  const std::string_view record(in.bytes.data() + start, f::kSize);
 
   call.lastCallDate = DateFromYymmdd(Trimmed(GetText(record, f::kLastCallDate)));
   call.lastScanDate = GetText(record, f::kLastScanDate);
@@ -203,51 +201,11 @@ void ReadUserRecord(Door& door, bool all) {
   call.minutesToday = GetInt(record, f::kMinutesToday);
 }
 
-}  // namespace
-
-// ---- Lines ----
-
-DropLines::DropLines(std::string_view bytes, std::string path, int32_t& location)
-    : bytes_(bytes.substr(0, bytes.find(kEndOfFile))), path_(std::move(path)), location_(location) {
-  location_ = 0;
-}
-
-std::string DropLines::Next() {
-  ++location_;  // a line missing is logged with its own number
-  if (!More()) throw FileError(ErrorCode::kInputPastEnd, path_);
-  const size_t end = bytes_.find_first_of("\r\n", pos_);
-  if (end == std::string::npos) {
-    std::string line = bytes_.substr(pos_);
-    pos_ = bytes_.size();
-    return line;
-  }
-  std::string line = bytes_.substr(pos_, end - pos_);
-  pos_ = end + 1;
-  if (bytes_[end] == '\r' && pos_ < bytes_.size() && bytes_[pos_] == '\n') ++pos_;
-  return line;
-}
-
-DropKind DropKindOf(std::string_view path) {
-  auto endsWith = [&](std::string_view end) { return path.ends_with(end); };
-  if (endsWith("PCBOARD.SYS")) return DropKind::kPcboardSys;
-  if (endsWith("USERS.SYS")) return DropKind::kUsersSys;
-  if (endsWith("DOOR.SYS")) return DropKind::kDoorSys;
-  if (endsWith("DOOR32.SYS")) return DropKind::kDoor32Sys;
-  if (endsWith("CALLINFO.BBS")) return DropKind::kCallinfoBbs;
-  if (endsWith("CHAIN.TXT")) return DropKind::kChainTxt;
-  if (Contains(LastChars(path, 12), "DORINFO")) return DropKind::kDorinfo;
-  if (endsWith("SFDOORS.DAT")) return DropKind::kSfdoorsDat;
-  if (endsWith("USERINFO.DAT")) return DropKind::kUserinfoDat;
-  return DropKind::kUnknown;
-}
-
 // ---- The six text kinds ----
 
-void ReadDoorSys(Door& door) {
-  CallInfo& call = door.call;
-  call.fromDoorSys = 1;
-  const std::string& path = call.dropFilePath;
-  DropLines lines(ReadDropFile(door, path, true, 7), path, door.errorLocation);
+void ParseDoorSys(const DropInput& in, CallInfo& call, int32_t& location) {
+  SizeCheck(in, 7);
+  DropLines lines(in.bytes, in.path, location);
   auto next = [&] { return Trimmed(lines.Next()); };
 
   call.comPortText = next();
@@ -312,11 +270,9 @@ void ReadDoorSys(Door& door) {
   call.messagesLeft = Number32(next());
 }
 
-void ReadCallinfoBbs(Door& door) {
-  CallInfo& call = door.call;
-  call.fromCallinfoBbs = 1;
-  const std::string& path = call.dropFilePath;
-  DropLines lines(ReadDropFile(door, path, true, kLightRed), path, door.errorLocation);
+void ParseCallinfoBbs(const DropInput& in, CallInfo& call, int32_t& location) {
+  SizeCheck(in, kLightRed);
+  DropLines lines(in.bytes, in.path, location);
   auto next = [&] { return lines.Next(); };
 
   call.userName = next();
@@ -378,11 +334,8 @@ void ReadCallinfoBbs(Door& door) {
   call.localDisplay = -1;
 }
 
-void ReadChainTxt(Door& door) {
-  CallInfo& call = door.call;
-  call.fromChainTxt = 1;
-  const std::string& path = call.dropFilePath;
-  DropLines lines(ReadDropFile(door, path, false, 7), path, door.errorLocation);
+void ParseChainTxt(const DropInput& in, CallInfo& call, int32_t& location) {
+  DropLines lines(in.bytes, in.path, location);
   auto next = [&] { return lines.Next(); };
 
   call.userRecord = Number16(next());
@@ -427,11 +380,9 @@ void ReadChainTxt(Door& door) {
   call.nodeNumber = 1;
 }
 
-void ReadDorinfo(Door& door) {
-  CallInfo& call = door.call;
-  call.fromDorinfo = 1;
-  const std::string& path = call.dropFilePath;
-  DropLines lines(ReadDropFile(door, path, true, kLightRed), path, door.errorLocation);
+void ParseDorinfo(const DropInput& in, CallInfo& call, int32_t& location) {
+  SizeCheck(in, kLightRed);
+  DropLines lines(in.bytes, in.path, location);
   auto next = [&] { return lines.Next(); };
 
   call.systemName = next();
@@ -455,32 +406,27 @@ void ReadDorinfo(Door& door) {
   call.userName = call.firstName + " " + call.lastName;
   call.location = next();
   call.graphicsText = next();
-  const size_t first = call.graphicsText.find_first_not_of(' ');
-  const std::string graphics = first == std::string::npos ? "" : call.graphicsText.substr(first);
-  call.colourOn = graphics == "0" ? 0 : -1;
+  call.colourOn = LeftTrimmed(call.graphicsText) == "0" ? 0 : -1;
   call.securityLevel = Number32(next());
   call.entryMinutesLeft = Number16(next());
   if (lines.More()) call.dorinfoExtraLine = next();
 
   // The x of DORINFOx.DEF is the node; a letter or 0 means node 1.
-  call.nodeNumber = Number16(Mid(LastChars(path, 12), 8, 1));
+  call.nodeNumber = Number16(Mid(LastChars(in.path, 12), 8, 1));
   if (call.nodeNumber == 0) call.nodeNumber = 1;
   call.localDisplay = -1;
   call.dteRateText = call.baudText;
-  LogonNow(door);
+  LogonNow(call, in.now);
   call.timesOn = 1;
   call.lastCallDate = "01-01-80";
 }
 
-void ReadSfdoorsDat(Door& door) {
-  CallInfo& call = door.call;
-  call.fromSfdoorsDat = 1;
+void ParseSfdoorsDat(const DropInput& in, CallInfo& call, int32_t& location) {
   call.localDisplay = -1;
-  call.lastCallDate = door.clock().Now().ShortDateText();
-  LogonNow(door);
+  call.lastCallDate = in.now.ShortDateText();
+  LogonNow(call, in.now);
   call.timesOn = 1;
-  const std::string& path = call.dropFilePath;
-  DropLines lines(ReadDropFile(door, path, false, 7), path, door.errorLocation);
+  DropLines lines(in.bytes, in.path, location);
   auto next = [&] { return lines.Next(); };
 
   call.userRecord = Number16(next());
@@ -526,12 +472,9 @@ void ReadSfdoorsDat(Door& door) {
   call.location = next();
 }
 
-void ReadUserinfoDat(Door& door) {
-  CallInfo& call = door.call;
-  call.fromUserinfoDat = 1;
-  call.fromDoorSys = 0;
-  const std::string& path = call.dropFilePath;
-  DropLines lines(ReadDropFile(door, path, false, 7), path, door.errorLocation);
+void ParseUserinfoDat(const DropInput& in, CallInfo& call, int32_t& location) {
+  DropLines lines(in.bytes, in.path, location);
+  call.savedDropPath = in.path;
   auto next = [&] { return lines.Next(); };
 
   call.userName = next();
@@ -549,8 +492,6 @@ void ReadUserinfoDat(Door& door) {
   for (int n = 16; n <= 18; ++n) next();
 }
 
-namespace {
-
 // A descriptor number, or -1 for anything else (some packages write -1, or
 // nothing, when the caller is not on a handle of theirs).
 int32_t HandleNumber(std::string_view line) {
@@ -564,17 +505,12 @@ int32_t HandleNumber(std::string_view line) {
   return handle;
 }
 
-}  // namespace
-
-void ReadDoor32Sys(Door& door) {
-  CallInfo& call = door.call;
-  call.fromDoor32Sys = 1;
+void ParseDoor32Sys(const DropInput& in, CallInfo& call, int32_t& location) {
   call.localDisplay = -1;
-  call.lastCallDate = door.clock().Now().ShortDateText();
-  LogonNow(door);
+  call.lastCallDate = in.now.ShortDateText();
+  LogonNow(call, in.now);
   call.timesOn = 1;
-  const std::string& path = call.dropFilePath;
-  DropLines lines(ReadDropFile(door, path, false, 7), path, door.errorLocation);
+  DropLines lines(in.bytes, in.path, location);
   auto next = [&] { return lines.Next(); };
 
   call.door32CommTypeText = next();
@@ -603,34 +539,32 @@ void ReadDoor32Sys(Door& door) {
   call.nodeNumber = Number16(call.door32NodeText);
 }
 
-// ---- The fixed-record kinds ----
+// ---- The fixed-record kinds and the files beside them ----
 
-void ReadPcboardSys(Door& door) {
-  CallInfo& call = door.call;
-  call.fromPcboardSys = 1;
-  call.fromUsersSys = 0;
-  ReadPcboardRecord(door, call.dropFilePath, true);
-  ReadPcboardDat(door);
-  ReadUserRecord(door, true);
+void ParsePcboardSys(const DropInput& in, CallInfo& call, int32_t&) {
+  ParsePcboardRecord(in, call, true);
 }
 
-void ReadUsersSys(Door& door) {
+void ParsePcboardSysBesideUsersSys(const DropInput& in, CallInfo& call, int32_t&) {
+  ParsePcboardRecord(in, call, false);
+}
+
+void ParseUsersFileRecord(const DropInput& in, CallInfo& call, int32_t&) {
+  ParseUserRecord(in, call, true);
+}
+
+void ParseUsersFileDates(const DropInput& in, CallInfo& call, int32_t&) {
+  ParseUserRecord(in, call, false);
+}
+
+void ParseUsersSys(const DropInput& in, CallInfo& call, int32_t&) {
   namespace f = records::users_sys;
   using records::GetByte;
   using records::GetInt;
   using records::GetLong;
   using records::GetText;
-  CallInfo& call = door.call;
-  call.fromPcboardSys = 1;
-  call.fromUsersSys = 1;
-  ReadPcboardRecord(door, WithoutLast(call.dropFilePath, 9) + "PCBOARD.SYS", false);
-  ReadPcboardDat(door);
-  ReadUserRecord(door, false);
-
-  door.errorLocation = 0;
-  std::string bytes = ReadWholeFile(call.dropFilePath);
-  if (bytes.size() < f::kSize) throw FileError(ErrorCode::kInputPastEnd, call.dropFilePath);
-  const std::string_view record(bytes.data(), f::kSize);
+  if (in.bytes.size() < f::kSize) throw FileError(ErrorCode::kInputPastEnd, in.path);
+  const std::string_view record(in.bytes.data(), f::kSize);
   call.userName = WithoutZeros(GetText(record, f::kUserName));
   call.location = WithoutZeros(GetText(record, f::kLocation));
   call.userPassword = WithoutZeros(GetText(record, f::kPassword));
@@ -652,7 +586,85 @@ void ReadUsersSys(Door& door) {
   call.deleteFlag = static_cast<int16_t>(GetByte(record, f::kDeleteFlag));
   call.messagesRead = GetLong(record, f::kMessagesRead);
   call.messagesLeft = GetLong(record, f::kMessagesLeft);
-  call.usersSysRecord = std::move(bytes);
+  call.usersSysRecord = in.bytes;
+}
+
+}  // namespace
+
+// ---- Lines ----
+
+DropLines::DropLines(std::string_view bytes, std::string path, int32_t& location)
+    : bytes_(bytes.substr(0, bytes.find(kEndOfFile))), path_(std::move(path)), location_(location) {
+  location_ = 0;
+}
+
+std::string DropLines::Next() {
+  ++location_;  // a line missing is logged with its own number
+  if (!More()) throw FileError(ErrorCode::kInputPastEnd, path_);
+  const size_t end = bytes_.find_first_of("\r\n", pos_);
+  if (end == std::string::npos) {
+    std::string line = bytes_.substr(pos_);
+    pos_ = bytes_.size();
+    return line;
+  }
+  std::string line = bytes_.substr(pos_, end - pos_);
+  pos_ = end + 1;
+  if (bytes_[end] == '\r' && pos_ < bytes_.size() && bytes_[pos_] == '\n') ++pos_;
+  return line;
+}
+
+// ---- The readers ----
+
+DropRead ReadDoorSys(const DropInput& in, CallInfo call) {
+  return Reading(in, std::move(call), ParseDoorSys);
+}
+
+DropRead ReadCallinfoBbs(const DropInput& in, CallInfo call) {
+  return Reading(in, std::move(call), ParseCallinfoBbs);
+}
+
+DropRead ReadChainTxt(const DropInput& in, CallInfo call) {
+  return Reading(in, std::move(call), ParseChainTxt);
+}
+
+DropRead ReadDorinfo(const DropInput& in, CallInfo call) {
+  return Reading(in, std::move(call), ParseDorinfo);
+}
+
+DropRead ReadSfdoorsDat(const DropInput& in, CallInfo call) {
+  return Reading(in, std::move(call), ParseSfdoorsDat);
+}
+
+DropRead ReadUserinfoDat(const DropInput& in, CallInfo call) {
+  return Reading(in, std::move(call), ParseUserinfoDat);
+}
+
+DropRead ReadDoor32Sys(const DropInput& in, CallInfo call) {
+  return Reading(in, std::move(call), ParseDoor32Sys);
+}
+
+DropRead ReadPcboardSys(const DropInput& in, CallInfo call) {
+  return Reading(in, std::move(call), ParsePcboardSys);
+}
+
+DropRead ReadPcboardSysBesideUsersSys(const DropInput& in, CallInfo call) {
+  return Reading(in, std::move(call), ParsePcboardSysBesideUsersSys);
+}
+
+DropRead ReadPcboardDat(const DropInput& in, CallInfo call) {
+  return Reading(in, std::move(call), ParsePcboardDat);
+}
+
+DropRead ReadUsersFileRecord(const DropInput& in, CallInfo call) {
+  return Reading(in, std::move(call), ParseUsersFileRecord);
+}
+
+DropRead ReadUsersFileDates(const DropInput& in, CallInfo call) {
+  return Reading(in, std::move(call), ParseUsersFileDates);
+}
+
+DropRead ReadUsersSys(const DropInput& in, CallInfo call) {
+  return Reading(in, std::move(call), ParseUsersSys);
 }
 
 }  // namespace tangloom

@@ -1,5 +1,6 @@
-// The text drop files, each kind and variant: read at start-up into the call
-// record, then written back by the exit path, with every style of line end.
+// The text drop files, each kind and variant: read into the call record with
+// every style of line end, and read at start-up and written back by the exit
+// path.
 #include "door/getsys.h"
 
 #include <gtest/gtest.h>
@@ -20,9 +21,12 @@ struct TextCase {
   std::string name;
   std::vector<std::pair<std::string, std::string>> files;  // path in the directory, LF text
   std::string dropPath;                                    // line 1 of the configuration
+  // Start-up makes the call remote.
   bool remote;
-  std::string writtenFile;  // the file the exit writes back
-  std::string expected;     // its content, LF text (written with CR LF)
+  // The file the exit writes back, and its content (LF text, written with CR LF).
+  std::string writtenFile;
+  std::string expected;
+  // The record as read.
   std::function<void(const CallInfo&)> check;
   friend void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -72,7 +76,6 @@ std::vector<TextCase> TextCases() {
                      EXPECT_EQ(c.userComment, "Likes word games");
                      EXPECT_EQ(c.doorsOpened, 4);
                      EXPECT_EQ(c.messagesLeft, 17);
-                     EXPECT_EQ(c.localMode, 0);
                    }});
 
   // Line 1 without the colon is no port: a local call, whatever line 2 says.
@@ -86,7 +89,6 @@ std::vector<TextCase> TextCases() {
                      EXPECT_EQ(c.comPort, 0);
                      EXPECT_EQ(c.baudLineText, "2400");
                      EXPECT_EQ(c.baudText, "LOCAL");
-                     EXPECT_EQ(c.localMode, 1);
                      EXPECT_EQ(c.lastCallDate, "12-24-25");
                      EXPECT_EQ(c.logonMinute, 487);
                      EXPECT_EQ(c.conferenceExited, "");
@@ -122,7 +124,6 @@ std::vector<TextCase> TextCases() {
                      EXPECT_EQ(c.dteRateText, "");
                      EXPECT_EQ(c.errorCorrected, 0);
                      EXPECT_EQ(c.localDisplay, -1);
-                     EXPECT_EQ(c.localMode, 0);
                    }});
 
   // The speed codes both ways; code 3 is the fixture's own.
@@ -130,16 +131,14 @@ std::vector<TextCase> TextCases() {
       {"0", "2400"}, {"1", "300"}, {"2", "1200"}, {"4", "19200"}, {"5", "LOCAL"}};
   for (const auto& [code, baud] : speeds) {
     const bool local = std::string(baud) == "LOCAL";
-    cases.push_back({std::string("CallinfoSpeed") + code,
-                     {{"CALLINFO.BBS", WithLine(Fixture("callinfo30.bbs"), 2, code)}},
-                     "CALLINFO.BBS",
-                     !local,
-                     "CALLINFO.BBS",
-                     WithLine(Fixture("callinfo30.expected"), 2, code),
-                     [baud = std::string(baud), local](const CallInfo& c) {
-                       EXPECT_EQ(c.baudText, baud);
-                       EXPECT_EQ(c.localMode, local ? 1 : 0);
-                     }});
+    cases.push_back(
+        {std::string("CallinfoSpeed") + code,
+         {{"CALLINFO.BBS", WithLine(Fixture("callinfo30.bbs"), 2, code)}},
+         "CALLINFO.BBS",
+         !local,
+         "CALLINFO.BBS",
+         WithLine(Fixture("callinfo30.expected"), 2, code),
+         [baud = std::string(baud)](const CallInfo& c) { EXPECT_EQ(c.baudText, baud); }});
   }
 
   // "local " on line 28 makes the call local; the speed goes back as code 5.
@@ -152,7 +151,6 @@ std::vector<TextCase> TextCases() {
                    [](const CallInfo& c) {
                      EXPECT_EQ(c.callinfoLocalText, "local ");
                      EXPECT_EQ(c.baudText, "LOCAL");
-                     EXPECT_EQ(c.localMode, 1);
                    }});
 
   cases.push_back({"Callinfo36",
@@ -173,7 +171,6 @@ std::vector<TextCase> TextCases() {
                      EXPECT_EQ(c.errorCorrected, -1);
                      EXPECT_EQ(c.nodeNumber, 3);
                      EXPECT_EQ(c.callinfoLine36, "last line");
-                     EXPECT_EQ(c.localMode, 0);
                    }});
 
   cases.push_back({"Chain21",
@@ -231,7 +228,6 @@ std::vector<TextCase> TextCases() {
                      EXPECT_EQ(c.isSysop, 1);
                      EXPECT_EQ(c.colourOn, 0);
                      EXPECT_EQ(c.baudText, "LOCAL");
-                     EXPECT_EQ(c.localMode, 1);
                      EXPECT_EQ(c.systemName, "The Word BBS");
                      EXPECT_EQ(c.sysopName, "Sysop Sam");
                      EXPECT_EQ(c.logonSeconds, 58000);
@@ -270,7 +266,6 @@ std::vector<TextCase> TextCases() {
                      EXPECT_EQ(c.logonTime, "16:20");
                      EXPECT_EQ(c.logonMinute, 980);
                      EXPECT_EQ(c.localDisplay, -1);
-                     EXPECT_EQ(c.localMode, 0);
                    }});
 
   cases.push_back({"DorinfoA",
@@ -282,7 +277,6 @@ std::vector<TextCase> TextCases() {
                    [](const CallInfo& c) {
                      EXPECT_EQ(c.baudText, "LOCAL");
                      EXPECT_EQ(c.comPort, 1);
-                     EXPECT_EQ(c.localMode, 1);
                      EXPECT_EQ(c.nodeNumber, 1);
                      EXPECT_EQ(c.dorinfoExtraLine, "");
                    }});
@@ -296,7 +290,6 @@ std::vector<TextCase> TextCases() {
                    [](const CallInfo& c) {
                      EXPECT_EQ(c.baudText, "");
                      EXPECT_EQ(c.comPort, 2);
-                     EXPECT_EQ(c.localMode, 0);
                      EXPECT_EQ(c.nodeNumber, 3);
                      EXPECT_EQ(c.colourOn, 0);
                      EXPECT_EQ(c.securityLevel, -5);
@@ -315,7 +308,6 @@ std::vector<TextCase> TextCases() {
                      EXPECT_EQ(c.userPassword, "PASS");
                      EXPECT_EQ(c.firstName, "Joe");
                      EXPECT_EQ(c.baudText, "LOCAL");
-                     EXPECT_EQ(c.localMode, 1);
                      EXPECT_EQ(c.comPort, 0);
                      EXPECT_EQ(c.entryMinutesLeft, 50);
                      EXPECT_EQ(c.sfdoorsLine8, 123456);
@@ -358,7 +350,6 @@ std::vector<TextCase> TextCases() {
                      EXPECT_EQ(c.aliasName, "UALIAS");
                      EXPECT_EQ(c.location, "Springfield, IL");
                      EXPECT_EQ(c.comPort, 1);
-                     EXPECT_EQ(c.localMode, 0);
                    }});
   return cases;
 }
@@ -370,16 +361,42 @@ struct LineEnd {
 };
 constexpr LineEnd kLineEnds[] = {{"CrLf", "\r\n"}, {"Lf", "\n"}, {"Cr", "\r"}};
 
-class TextDropFileTest : public ::testing::TestWithParam<std::tuple<TextCase, LineEnd>> {};
+Files WithEnds(const Files& files, std::string_view end) {
+  Files out;
+  for (const auto& [path, text] : files) out.emplace_back(path, WithLineEnds(text, end));
+  return out;
+}
 
-TEST_P(TextDropFileTest, ReadsAndWritesBack) {
+class TextDropFileReadTest : public ::testing::TestWithParam<std::tuple<TextCase, LineEnd>> {};
+
+// Every line end gives the same record, and so the same bytes to write back.
+TEST_P(TextDropFileReadTest, ReadsEveryLineEnd) {
   const auto& [kase, lineEnd] = GetParam();
+  const CallInfo c = CallOf(ReadCall(kase.dropPath, WithEnds(kase.files, lineEnd.bytes)));
+  kase.check(c);
+  const CallInfo crlf = CallOf(ReadCall(kase.dropPath, WithEnds(kase.files, "\r\n")));
+  const DropKindRow* kind = DropKindRowRead(c);
+  ASSERT_NE(kind, nullptr);
+  EXPECT_TRUE(DropWrites(*kind, c, 0) == DropWrites(*kind, crlf, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, TextDropFileReadTest,
+                         ::testing::Combine(::testing::ValuesIn(TextCases()),
+                                            ::testing::ValuesIn(kLineEnds)),
+                         [](const auto& p) {
+                           return std::get<0>(p.param).name + std::get<1>(p.param).name;
+                         });
+
+class TextDropFileCallTest : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(TextDropFileCallTest, StartsAndWritesBack) {
+  const TextCase& kase = GetParam();
   DoorHarness h;
   std::vector<std::pair<std::string, std::string>> written;
   for (const auto& [path, text] : kase.files) {
     std::filesystem::create_directories(
         std::filesystem::path(h.dir.path() + "/" + path).parent_path());
-    written.emplace_back(path, WithLineEnds(text, lineEnd.bytes));
+    written.emplace_back(path, Crlf(text));
     h.dir.Write(path, written.back().second);
   }
   h.dir.Write("door.cfg", Configuration(kase.dropPath));
@@ -387,6 +404,7 @@ TEST_P(TextDropFileTest, ReadsAndWritesBack) {
   const int status = h.Run([&] {
     h.door.DoorStart(Options("door.cfg"));
     kase.check(h.door.call);
+    EXPECT_EQ(h.door.call.localMode, kase.remote ? 0 : 1);
     EXPECT_EQ(h.line.opens(), kase.remote ? 1 : 0);
     h.clock.Advance(125);  // two minutes in the door
     h.door.DoorExit("N");
@@ -403,25 +421,71 @@ TEST_P(TextDropFileTest, ReadsAndWritesBack) {
   EXPECT_FALSE(h.dir.Exists("JAMBLN.ERR"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, TextDropFileTest,
-                         ::testing::Combine(::testing::ValuesIn(TextCases()),
-                                            ::testing::ValuesIn(kLineEnds)),
-                         [](const auto& p) {
-                           return std::get<0>(p.param).name + std::get<1>(p.param).name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Kinds, TextDropFileCallTest, ::testing::ValuesIn(TextCases()),
+                         [](const auto& p) { return p.param.name; });
 
 // The minutes used that CALLINFO.BBS and CHAIN.TXT hand over; start-up's
 // first status line recomputes them at once, so the readers are asked alone.
 TEST(DropFileReaders, MinutesUsedAsHandedOver) {
-  DoorHarness h;
-  h.dir.Write("CALLINFO.BBS", Crlf(Fixture("callinfo30.bbs")));
-  h.dir.Write("CHAIN.TXT", Crlf(Fixture("chain30.txt")));
-  h.door.call.dropFilePath = "CALLINFO.BBS";
-  ReadCallinfoBbs(h.door);
-  EXPECT_EQ(h.door.call.minutesUsed, 15);
-  h.door.call.dropFilePath = "CHAIN.TXT";
-  ReadChainTxt(h.door);
-  EXPECT_EQ(h.door.call.minutesUsed, 10);
+  const DropInput callinfo{"CALLINFO.BBS", Crlf(Fixture("callinfo30.bbs")), DefaultStart()};
+  EXPECT_EQ(CallOf(ReadCallinfoBbs(callinfo)).minutesUsed, 15);
+  const DropInput chain{"CHAIN.TXT", Crlf(Fixture("chain30.txt")), DefaultStart()};
+  EXPECT_EQ(CallOf(ReadChainTxt(chain)).minutesUsed, 10);
+}
+
+// What start-up is told when the files give no call.
+TEST(DropFileReaders, FailuresAsValues) {
+  using F = DropFailure;
+  const std::string doorSys = Crlf(Fixture("door52.sys"));
+  std::string blankSpeed = PcboardSys();
+  blankSpeed.replace(18, 5, "     ");
+  struct Case {
+    const char* name;
+    DropRead read;
+    DropFailure failure;
+  };
+  const Case cases[] = {
+      {"ShortDoorSys", ReadDoorSys({"BBS/DOOR.SYS", "0123456789\r", {}}),
+       F::ShortFile("Error reading BBS/DOOR.SYS", 7, 3)},
+      {"ShortCallinfoBbs", ReadCallinfoBbs({"CALLINFO.BBS", "0123456789\r", {}}),
+       F::ShortFile("Error reading CALLINFO.BBS", 12, 3)},
+      {"DoorSysLineMissing", ReadDoorSys({"DOOR.SYS", FirstLines(doorSys, 51), {}}),
+       F::Error(ErrorCode::kInputPastEnd, 52)},
+      {"ChainTxtEmpty", ReadChainTxt({"CHAIN.TXT", "", {}}), F::Error(ErrorCode::kInputPastEnd, 1)},
+      {"ShortPcboardSys", ReadPcboardSys({"./PCBOARD.SYS", std::string(127, ' '), {}}),
+       F::ShortFile("Error reading ./PCBOARD.SYS", 7, 2)},
+      {"ShortPcboardSysBeside",
+       ReadPcboardSysBesideUsersSys({"./PCBOARD.SYS", std::string(127, ' '), {}}),
+       F::ShortFile("Error reading PCBOARD.SYS", 7, 4)},
+      {"BlankPcboardSpeed", ReadPcboardSys({"PCBOARD.SYS", blankSpeed, {}}), F::Silent()},
+      {"PcboardDatLine90Missing", ReadPcboardDat({"PCBOARD.DAT", PcboardDat(89), {}}),
+       F::Error(ErrorCode::kInputPastEnd, 90)},
+      {"NoUserRecord", ReadUsersFileRecord({"PCBUSERS", UsersFile(), {}}),
+       F::Error(ErrorCode::kBadRecordNumber, 0)},
+      {"UserRecordPastTheEnd",
+       ReadUsersFileDates({"PCBUSERS", UsersFile().substr(1), {}},
+                          [] {
+                            CallInfo c;
+                            c.userRecord = 2;
+                            return c;
+                          }()),
+       F::Error(ErrorCode::kInputPastEnd, 0)},
+      {"ShortUsersSys", ReadUsersSys({"USERS.SYS", std::string(257, ' '), {}}),
+       F::Error(ErrorCode::kInputPastEnd, 0)},
+      // A side file that cannot be read stops the reading at once.
+      {"NoDoorSysBesideUserinfo", ReadCall("USERINFO.DAT", {{"USERINFO.DAT", "x"}}),
+       F::Error(ErrorCode::kFileNotFound, 0)},
+      {"NoUsersFile",
+       ReadCall("PCBOARD.SYS", {{"PCBOARD.SYS", PcboardSys()}, {"PCBOARD.DAT", PcboardDat()}}),
+       F::Error(ErrorCode::kFileNotFound, 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto* failure = std::get_if<DropFailure>(&c.read);
+    ASSERT_NE(failure, nullptr);
+    EXPECT_TRUE(*failure == c.failure) << static_cast<int>(failure->code) << " in line "
+                                       << failure->line << " \"" << failure->notice << "\"";
+  }
 }
 
 TEST(DropFileReaders, KindByTheEndOfThePath) {

@@ -4,12 +4,9 @@
 #include <string>
 #include <type_traits>
 
-#include "common/failure.h"
-#include "common/files.h"
 #include "common/numbers.h"
+#include "common/text.h"
 #include "common/textrec.h"
-#include "door/door.h"
-#include "door/getsys.h"
 #include "door/records.h"
 
 namespace tangloom {
@@ -41,10 +38,6 @@ std::string LinesText(std::initializer_list<std::string> lines) {
   return bytes;
 }
 
-void ReplaceWithLines(const std::string& path, std::initializer_list<std::string> lines) {
-  ReplaceFile(path, LinesText(lines));
-}
-
 // The CALLINFO.BBS speed codes, the reverse of what the reader maps.
 std::string SpeedCode(const std::string& baudText) {
   static constexpr const char* kSpeeds[] = {"2400", "300", "1200", "9600", "19200", "LOCAL"};
@@ -54,13 +47,9 @@ std::string SpeedCode(const std::string& baudText) {
   return baudText;
 }
 
-std::string WithoutLeadingBlanks(const std::string& text) {
-  const size_t first = text.find_first_not_of(' ');
-  return first == std::string::npos ? "" : text.substr(first);
-}
+}  // namespace
 
-// The PCBOARD.SYS record as read, with the fields that go back put in.
-std::string PcboardRecordBack(const CallInfo& call) {
+std::string PcboardSysRecord(const CallInfo& call) {
   namespace f = records::pcboard_sys;
   using records::PutInt;
   using records::PutText;
@@ -80,110 +69,105 @@ std::string PcboardRecordBack(const CallInfo& call) {
   return record;
 }
 
-}  // namespace
-
-void WriteDoorSys(Door& door) {
-  const CallInfo& c = door.call;
-  ReplaceWithLines(c.dropFilePath, {
-                                       c.comPortText,
-                                       c.baudLineText,
-                                       Plain(c.dataBits),
-                                       Plain(c.nodeNumber),
-                                       c.dteRateText,
-                                       YesNo(c.localDisplay == -1),
-                                       YesNo(c.printerOn == -1),
-                                       YesNo(c.pageBell == -1),
-                                       "N",
-                                       c.userName,
-                                       c.location,
-                                       c.homePhone,
-                                       c.dataPhone,
-                                       c.userPassword,
-                                       Plain(c.securityLevel),
-                                       Plain(c.timesOn),
-                                       c.lastCallDate,
-                                       c.secondsLeftText,
-                                       Plain(c.minutesLeft),
-                                       c.graphicsText,
-                                       Plain(c.pageLength),
-                                       c.expertMode,
-                                       c.conferences,
-                                       WithoutLeadingBlanks(c.conferenceExited),
-                                       c.expirationDate,
-                                       Plain(c.userRecord),
-                                       c.protocol,
-                                       Plain(c.uploads),
-                                       Plain(c.downloads),
-                                       Plain(c.downloadKToday),
-                                       Plain(c.downloadKLimit),
-                                       c.birthDate,
-                                       c.mainDirectory,
-                                       c.genDirectory,
-                                       c.sysopCallName,
-                                       c.aliasName,
-                                       c.eventTime,
-                                       YesNo(c.errorCorrected == 1),
-                                       c.ansiNgText,
-                                       c.recordLockingText,
-                                       Plain(c.defaultColour),
-                                       Plain(c.timeCredit),
-                                       c.lastScanDate,
-                                       c.logonTime,
-                                       c.lastCallTime,
-                                       Plain(c.maxDailyFiles),
-                                       Plain(c.filesToday),
-                                       Plain(c.uploadKTotal),
-                                       Plain(c.downloadKTotal),
-                                       c.userComment,
-                                       Plain(c.doorsOpened),
-                                       Plain(c.messagesLeft),
-                                   });
+std::string DoorSysText(const CallInfo& c) {
+  return LinesText({
+      c.comPortText,
+      c.baudLineText,
+      Plain(c.dataBits),
+      Plain(c.nodeNumber),
+      c.dteRateText,
+      YesNo(c.localDisplay == -1),
+      YesNo(c.printerOn == -1),
+      YesNo(c.pageBell == -1),
+      "N",
+      c.userName,
+      c.location,
+      c.homePhone,
+      c.dataPhone,
+      c.userPassword,
+      Plain(c.securityLevel),
+      Plain(c.timesOn),
+      c.lastCallDate,
+      c.secondsLeftText,
+      Plain(c.minutesLeft),
+      c.graphicsText,
+      Plain(c.pageLength),
+      c.expertMode,
+      c.conferences,
+      LeftTrimmed(c.conferenceExited),
+      c.expirationDate,
+      Plain(c.userRecord),
+      c.protocol,
+      Plain(c.uploads),
+      Plain(c.downloads),
+      Plain(c.downloadKToday),
+      Plain(c.downloadKLimit),
+      c.birthDate,
+      c.mainDirectory,
+      c.genDirectory,
+      c.sysopCallName,
+      c.aliasName,
+      c.eventTime,
+      YesNo(c.errorCorrected == 1),
+      c.ansiNgText,
+      c.recordLockingText,
+      Plain(c.defaultColour),
+      Plain(c.timeCredit),
+      c.lastScanDate,
+      c.logonTime,
+      c.lastCallTime,
+      Plain(c.maxDailyFiles),
+      Plain(c.filesToday),
+      Plain(c.uploadKTotal),
+      Plain(c.downloadKTotal),
+      c.userComment,
+      Plain(c.doorsOpened),
+      Plain(c.messagesLeft),
+  });
 }
 
-void WriteCallinfoBbs(Door& door) {
-  const CallInfo& c = door.call;
-  ReplaceWithLines(c.dropFilePath, {
-                                       c.userName,
-                                       SpeedCode(c.baudText),
-                                       c.location,
-                                       Plain(c.securityLevel),
-                                       Plain(c.minutesLeft),
-                                       c.graphicsText,
-                                       c.userPassword,
-                                       Plain(c.userRecord),
-                                       Plain(c.minutesUsed),
-                                       c.callinfoLine10,
-                                       c.logonTimeText,
-                                       c.conferences,
-                                       Plain(c.filesToday),
-                                       Plain(c.downloadKLimit),
-                                       Plain(c.downloadKToday),
-                                       Plain(c.callinfoLine16),
-                                       c.homePhone,
-                                       c.lastCallDateText,
-                                       c.expertMode,
-                                       c.protocol,
-                                       c.lastScanDate,
-                                       Plain(c.timesOn),
-                                       Plain(c.pageLength),
-                                       c.callinfoLine24,
-                                       Plain(c.uploads),
-                                       Plain(c.downloads),
-                                       c.callinfoLine27,
-                                       c.callinfoLocalText,
-                                       c.comPortText,
-                                       c.birthDate,
-                                       c.dteRateText,
-                                       c.callinfoLine32,
-                                       c.connectTypeText,
-                                       c.callinfoLine34,
-                                       Plain(c.nodeNumber),
-                                       c.callinfoLine36,
-                                   });
+std::string CallinfoBbsText(const CallInfo& c) {
+  return LinesText({
+      c.userName,
+      SpeedCode(c.baudText),
+      c.location,
+      Plain(c.securityLevel),
+      Plain(c.minutesLeft),
+      c.graphicsText,
+      c.userPassword,
+      Plain(c.userRecord),
+      Plain(c.minutesUsed),
+      c.callinfoLine10,
+      c.logonTimeText,
+      c.conferences,
+      Plain(c.filesToday),
+      Plain(c.downloadKLimit),
+      Plain(c.downloadKToday),
+      Plain(c.callinfoLine16),
+      c.homePhone,
+      c.lastCallDateText,
+      c.expertMode,
+      c.protocol,
+      c.lastScanDate,
+      Plain(c.timesOn),
+      Plain(c.pageLength),
+      c.callinfoLine24,
+      Plain(c.uploads),
+      Plain(c.downloads),
+      c.callinfoLine27,
+      c.callinfoLocalText,
+      c.comPortText,
+      c.birthDate,
+      c.dteRateText,
+      c.callinfoLine32,
+      c.connectTypeText,
+      c.callinfoLine34,
+      Plain(c.nodeNumber),
+      c.callinfoLine36,
+  });
 }
 
-void WriteDorinfo(Door& door) {
-  const CallInfo& c = door.call;
+std::string DorinfoText(const CallInfo& c) {
   std::string bytes = LinesText({
       Trimmed(c.systemName),
       c.sysopFirstName,
@@ -199,116 +183,105 @@ void WriteDorinfo(Door& door) {
       Spaced(c.minutesLeft),
   });
   if (!c.dorinfoExtraLine.empty()) bytes += WriteLine(c.dorinfoExtraLine);
-  ReplaceFile(c.dropFilePath, bytes);
+  return bytes;
 }
 
-void WriteSfdoorsDat(Door& door) {
-  const CallInfo& c = door.call;
-  ReplaceWithLines(c.dropFilePath, {
-                                       Plain(c.userRecord),
-                                       c.userName,
-                                       c.userPassword,
-                                       c.firstName,
-                                       c.baudText == "LOCAL" ? std::string("0") : c.baudText,
-                                       c.comPortText,
-                                       Plain(c.minutesLeft),
-                                       Plain(c.sfdoorsLine8),
-                                       c.sfdoorsLine9,
-                                       c.sfdoorsAnsiText,
-                                       Plain(c.securityLevel),
-                                       Plain(c.uploads),
-                                       Plain(c.downloads),
-                                       Plain(c.minutesAllowed),
-                                       Plain(c.logonSeconds),
-                                       Plain(c.sfdoorsLine16),
-                                       c.sfdoorsLine17,
-                                       c.sfdoorsLine18,
-                                       c.sfdoorsLine19,
-                                       c.sfdoorsLine20,
-                                       c.errorCorrected == 1 ? "TRUE" : "FALSE",
-                                       c.sfdoorsLine22,
-                                       c.sfdoorsLine23,
-                                       Plain(c.nodeNumber),
-                                       Plain(c.sfdoorsLine25),
-                                       Plain(c.sfdoorsLine26),
-                                       "0",
-                                       Plain(c.downloadKToday),
-                                       Plain(c.uploadKTotal),
-                                       Plain(c.downloadKTotal),
-                                       c.homePhone,
-                                       c.location,
-                                   });
+std::string SfdoorsDatText(const CallInfo& c) {
+  return LinesText({
+      Plain(c.userRecord),
+      c.userName,
+      c.userPassword,
+      c.firstName,
+      c.baudText == "LOCAL" ? std::string("0") : c.baudText,
+      c.comPortText,
+      Plain(c.minutesLeft),
+      Plain(c.sfdoorsLine8),
+      c.sfdoorsLine9,
+      c.sfdoorsAnsiText,
+      Plain(c.securityLevel),
+      Plain(c.uploads),
+      Plain(c.downloads),
+      Plain(c.minutesAllowed),
+      Plain(c.logonSeconds),
+      Plain(c.sfdoorsLine16),
+      c.sfdoorsLine17,
+      c.sfdoorsLine18,
+      c.sfdoorsLine19,
+      c.sfdoorsLine20,
+      c.errorCorrected == 1 ? "TRUE" : "FALSE",
+      c.sfdoorsLine22,
+      c.sfdoorsLine23,
+      Plain(c.nodeNumber),
+      Plain(c.sfdoorsLine25),
+      Plain(c.sfdoorsLine26),
+      "0",
+      Plain(c.downloadKToday),
+      Plain(c.uploadKTotal),
+      Plain(c.downloadKTotal),
+      c.homePhone,
+      c.location,
+  });
 }
 
-void WriteChainTxt(Door& door) {
-  const CallInfo& c = door.call;
+std::string ChainTxtText(const CallInfo& c) {
   // Line 20 goes back as the BBS wrote it for a local call ("KB"), else the speed.
   const std::string speed = c.baudText == "LOCAL" ? std::string("KB") : c.baudText;
-  ReplaceWithLines(c.dropFilePath, {
-                                       Spaced(c.userRecord),
-                                       c.aliasName,
-                                       c.userName,
-                                       c.callsign,
-                                       c.age,
-                                       c.sex,
-                                       c.gold,
-                                       c.lastCallDate,
-                                       c.screenWidthText,
-                                       Spaced(c.pageLength),
-                                       Spaced(c.securityLevel),
-                                       " 0",
-                                       Spaced(c.isSysop),
-                                       c.colourOn == -1 ? "1" : "0",
-                                       c.localMode == 1 ? "0" : "1",
-                                       Spaced(static_cast<int64_t>(c.minutesLeft) * 60),
-                                       c.gfilesDirectory,
-                                       c.dataDirectory,
-                                       c.sysopLogName,
-                                       speed,
-                                       Spaced(c.comPort),
-                                       c.systemName,
-                                       c.sysopName,
-                                       Spaced(c.logonSeconds),
-                                       Spaced(static_cast<int64_t>(c.minutesUsed) * 60),
-                                       Spaced(c.uploadKTotal),
-                                       Spaced(c.uploads),
-                                       Spaced(c.downloadKTotal),
-                                       Spaced(c.downloads),
-                                       c.dataBitsText,
-                                   });
+  return LinesText({
+      Spaced(c.userRecord),
+      c.aliasName,
+      c.userName,
+      c.callsign,
+      c.age,
+      c.sex,
+      c.gold,
+      c.lastCallDate,
+      c.screenWidthText,
+      Spaced(c.pageLength),
+      Spaced(c.securityLevel),
+      " 0",
+      Spaced(c.isSysop),
+      c.colourOn == -1 ? "1" : "0",
+      c.localMode == 1 ? "0" : "1",
+      Spaced(static_cast<int64_t>(c.minutesLeft) * 60),
+      c.gfilesDirectory,
+      c.dataDirectory,
+      c.sysopLogName,
+      speed,
+      Spaced(c.comPort),
+      c.systemName,
+      c.sysopName,
+      Spaced(c.logonSeconds),
+      Spaced(static_cast<int64_t>(c.minutesUsed) * 60),
+      Spaced(c.uploadKTotal),
+      Spaced(c.uploads),
+      Spaced(c.downloadKTotal),
+      Spaced(c.downloads),
+      c.dataBitsText,
+  });
 }
 
-void WriteDoor32Sys(Door& door) {
-  const CallInfo& c = door.call;
-  ReplaceWithLines(c.dropFilePath, {
-                                       c.door32CommTypeText,
-                                       c.door32HandleText,
-                                       c.door32BaudText,
-                                       c.door32BbsSoftware,
-                                       c.door32UserRecordText,
-                                       c.door32UserNameText,
-                                       c.door32AliasText,
-                                       c.door32SecurityText,
-                                       Plain(c.minutesLeft),
-                                       c.door32EmulationText,
-                                       c.door32NodeText,
-                                   });
+std::string Door32SysText(const CallInfo& c) {
+  return LinesText({
+      c.door32CommTypeText,
+      c.door32HandleText,
+      c.door32BaudText,
+      c.door32BbsSoftware,
+      c.door32UserRecordText,
+      c.door32UserNameText,
+      c.door32AliasText,
+      c.door32SecurityText,
+      Plain(c.minutesLeft),
+      c.door32EmulationText,
+      c.door32NodeText,
+  });
 }
 
-void WritePcboardSys(Door& door) {
-  const CallInfo& c = door.call;
-  WriteInPlace(c.dropFilePath, PcboardRecordBack(c));
-}
-
-void WriteUsersSys(Door& door) {
+std::string UsersSysRecord(const CallInfo& c, int16_t timeAdjustMinutes) {
   namespace f = records::users_sys;
   using records::PutByte;
   using records::PutInt;
   using records::PutLong;
   using records::PutText;
-  const CallInfo& c = door.call;
-  WriteInPlace(c.pcboardSysPath, PcboardRecordBack(c));
-
   std::string record = c.usersSysRecord.substr(0, f::kSize);
   PutByte(record, f::kUpdated, 1);
   PutText(record, f::kProtocol, c.protocol);
@@ -318,14 +291,14 @@ void WriteUsersSys(Door& door) {
   PutInt(record, f::kDownloads, c.downloads);
   PutLong(record, f::kDailyDownloadBytes, c.dailyDownloadBytes);
   PutInt(record, f::kMinutesToday,
-         static_cast<int16_t>(c.minutesToday + c.minutesInDoor + door.TimeAdjustMinutes));
+         static_cast<int16_t>(c.minutesToday + c.minutesInDoor + timeAdjustMinutes));
   PutInt(record, f::kLastConference, c.lastConference);
   PutLong(record, f::kTotalDownloadBytes, c.totalDownloadBytes);
   PutLong(record, f::kTotalUploadBytes, c.totalUploadBytes);
   PutByte(record, f::kDeleteFlag, static_cast<unsigned>(c.deleteFlag));
   PutLong(record, f::kMessagesRead, c.messagesRead);
   PutLong(record, f::kMessagesLeft, c.messagesLeft);
-  WriteInPlace(c.dropFilePath, record);
+  return record;
 }
 
 }  // namespace tangloom

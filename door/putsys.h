@@ -1,26 +1,28 @@
-// The drop-file writers of the exit path: each kind written back in the
-// layout it was read in.
+// The drop-file writers: each kind's bytes as they go back to the BBS, in the
+// layout they were read in. The exit path writes them (door/dropkinds.h says
+// where and how).
 #pragma once
 
-#include <string_view>
+#include <cstdint>
+#include <string>
+
+#include "door/callinfo.h"
 
 namespace tangloom {
 
-class Door;
-
-// Text drop files, replaced whole at `call.dropFilePath` (CR LF line ends).
-void WriteDoorSys(Door& door);
-void WriteCallinfoBbs(Door& door);
-void WriteDorinfo(Door& door);
-void WriteSfdoorsDat(Door& door);
-void WriteChainTxt(Door& door);
+// Text drop files, whole, with CR LF line ends.
+std::string DoorSysText(const CallInfo& call);
+std::string CallinfoBbsText(const CallInfo& call);
+std::string DorinfoText(const CallInfo& call);
+std::string SfdoorsDatText(const CallInfo& call);
+std::string ChainTxtText(const CallInfo& call);
 /// Every line as read, the minutes left on line 9.
-void WriteDoor32Sys(Door& door);
+std::string Door32SysText(const CallInfo& call);
 
-// Fixed-record files, rewritten in place: the record as read with the
-// written-back fields put in, every other byte of the file kept.
-void WritePcboardSys(Door& door);
-/// The PCBOARD.SYS beside the USERS.SYS, then USERS.SYS itself.
-void WriteUsersSys(Door& door);
+// Fixed records: the record as read with the written-back fields put in. It
+// goes over the start of its file; every later byte of the file stays.
+std::string PcboardSysRecord(const CallInfo& call);
+/// The minutes today gain this call's minutes and the sysop's adjustment.
+std::string UsersSysRecord(const CallInfo& call, int16_t timeAdjustMinutes);
 
 }  // namespace tangloom

@@ -1,5 +1,5 @@
-// The fixed-record drop files read and rewritten in place, and write-backs
-// that fail.
+// The fixed-record drop files read into the call record and rewritten in
+// place, and write-backs that fail.
 #include "door/putsys.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <string>
 
-#include "door/getsys.h"
 #include "door/sys_test_support.h"
 
 namespace tangloom::testing {
@@ -73,12 +72,9 @@ void ExpectPcboardCall(const CallInfo& c) {
 TEST(FixedRecordDropFiles, PcboardSysReadIntoTheCallRecord) {
   for (const char* end : {"\r\n", "\n", "\r"}) {
     SCOPED_TRACE(Visible(end));
-    DoorHarness h;
-    WritePcboardCall(h);
-    h.dir.Write("pcboard.dat", PcboardDat(90, end));
-    h.door.call.dropFilePath = "PCBOARD.SYS";
-    ReadPcboardSys(h.door);
-    ExpectPcboardCall(h.door.call);
+    ExpectPcboardCall(CallOf(ReadCall("PCBOARD.SYS", {{"pcboard.sys", PcboardSys()},
+                                                      {"pcboard.dat", PcboardDat(90, end)},
+                                                      {"pcbusers", UsersFile()}})));
   }
 }
 
@@ -121,44 +117,50 @@ TEST(FixedRecordDropFiles, PcboardSysRewrittenInPlace) {
   EXPECT_FALSE(h.dir.Exists("JAMBLN.ERR"));
 }
 
-TEST(FixedRecordDropFiles, UsersSysReadAndBothRecordsRewrittenInPlace) {
+TEST(FixedRecordDropFiles, UsersSysReadIntoTheCallRecord) {
+  const CallInfo c = CallOf(ReadCall("USERS.SYS", {{"pcboard.sys", PcboardSys()},
+                                                   {"pcboard.dat", PcboardDat()},
+                                                   {"pcbusers", UsersFile()},
+                                                   {"USERS.SYS", UsersSys()}}));
+  EXPECT_EQ(c.fromPcboardSys, 1);
+  EXPECT_EQ(c.fromUsersSys, 1);
+  EXPECT_EQ(c.userName, "JOHN DOE");
+  EXPECT_EQ(c.location, "ANYTOWN");
+  EXPECT_EQ(c.userPassword, "PW");
+  EXPECT_EQ(c.firstName, "JANE");  // PCBOARD.SYS's
+  EXPECT_EQ(c.dataPhone, "555-0000");
+  EXPECT_EQ(c.homePhone, "555-1111");
+  EXPECT_EQ(c.expertMode, "Y");
+  EXPECT_EQ(c.protocol, "Z");
+  EXPECT_EQ(c.securityLevel, -10);
+  EXPECT_EQ(c.timesOn, 42);
+  EXPECT_EQ(c.pageLength, 24);
+  EXPECT_EQ(c.uploads, 5);
+  EXPECT_EQ(c.downloads, 6);
+  EXPECT_EQ(c.dailyDownloadBytes, 100000);
+  EXPECT_EQ(c.userComment, "COMMENT");
+  EXPECT_EQ(c.minutesToday, 30);
+  EXPECT_EQ(c.lastConference, 3);
+  EXPECT_EQ(c.totalDownloadBytes, 2000000);
+  EXPECT_EQ(c.totalUploadBytes, 3000000);
+  EXPECT_EQ(c.deleteFlag, 0);
+  EXPECT_EQ(c.messagesRead, 40000);
+  EXPECT_EQ(c.messagesLeft, 7);
+  // The three dates of the user file, nothing else of it.
+  EXPECT_EQ(c.lastCallDate, "12-20-26");
+  EXPECT_EQ(c.lastScanDate, "261219");
+  EXPECT_EQ(c.expirationDate, "991231");
+}
+
+TEST(FixedRecordDropFiles, UsersSysBothRecordsRewrittenInPlace) {
   DoorHarness h;
   WritePcboardCall(h);
   h.dir.Write("USERS.SYS", UsersSys());
   h.dir.Write("door.cfg", Configuration("USERS.SYS"));
   const int status = h.Run([&] {
     h.door.DoorStart(Options("door.cfg"));
-    const CallInfo& c = h.door.call;
-    EXPECT_EQ(c.fromPcboardSys, 1);
-    EXPECT_EQ(c.fromUsersSys, 1);
-    EXPECT_EQ(c.userName, "JOHN DOE");
-    EXPECT_EQ(c.location, "ANYTOWN");
-    EXPECT_EQ(c.userPassword, "PW");
-    EXPECT_EQ(c.firstName, "JANE");  // PCBOARD.SYS's
-    EXPECT_EQ(c.dataPhone, "555-0000");
-    EXPECT_EQ(c.homePhone, "555-1111");
-    EXPECT_EQ(c.expertMode, "Y");
-    EXPECT_EQ(c.protocol, "Z");
-    EXPECT_EQ(c.securityLevel, -10);
-    EXPECT_EQ(c.timesOn, 42);
-    EXPECT_EQ(c.pageLength, 24);
-    EXPECT_EQ(c.uploads, 5);
-    EXPECT_EQ(c.downloads, 6);
-    EXPECT_EQ(c.dailyDownloadBytes, 100000);
-    EXPECT_EQ(c.userComment, "COMMENT");
-    EXPECT_EQ(c.minutesToday, 30);
-    EXPECT_EQ(c.lastConference, 3);
-    EXPECT_EQ(c.totalDownloadBytes, 2000000);
-    EXPECT_EQ(c.totalUploadBytes, 3000000);
-    EXPECT_EQ(c.deleteFlag, 0);
-    EXPECT_EQ(c.messagesRead, 40000);
-    EXPECT_EQ(c.messagesLeft, 7);
-    // The three dates of the user file, nothing else of it.
-    EXPECT_EQ(c.lastCallDate, "12-20-26");
-    EXPECT_EQ(c.lastScanDate, "261219");
-    EXPECT_EQ(c.expirationDate, "991231");
-
-    h.door.TimeAdjustMinutes = 5;
+    EXPECT_EQ(h.door.call.userName, "JOHN DOE");
+    h.door.supervisor().SetTimeAdjustMinutes(5);
     h.door.call.securityLevel = 70000;
     h.clock.Advance(720);  // twelve minutes in the door
     h.door.DoorExit("N");

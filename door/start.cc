@@ -1,10 +1,14 @@
 // Start-up: the command line, the door configuration, the drop-file reader,
 // local or remote, supervision on, the line opened, the screens cleared.
 #include <string>
+#include <utility>
+#include <variant>
 
 #include "common/failure.h"
 #include "common/files.h"
+#include "common/text.h"
 #include "door/door.h"
+#include "door/dropkinds.h"
 #include "door/errors.h"
 #include "door/getsys.h"
 #include "platform/handle.h"
@@ -74,44 +78,36 @@ CommandLine ParseCommandTail(std::string_view tail) {
 }
 
 // Four lines, whatever follows them; fewer is a failure.
-void ReadConfiguration(Door& door, const std::string& path) {
-  CallInfo& call = door.call;
-  DropLines lines(ReadWholeFile(path), path, door.errorLocation);
+void ReadConfiguration(CallInfo& call, const std::string& path, int32_t& location) {
+  DropLines lines(ReadWholeFile(path), path, location);
   call.dropFilePath = UpperCased(Trimmed(lines.Next()));
   call.bbsName = Trimmed(lines.Next());
   lines.Next();
   lines.Next();
 }
 
-void RunDropFileReader(Door& door) {
-  CallInfo& call = door.call;
-  switch (DropKindOf(call.dropFilePath)) {
-    case DropKind::kPcboardSys:
-      return ReadPcboardSys(door);
-    case DropKind::kUsersSys:
-      return ReadUsersSys(door);
-    case DropKind::kDoorSys:
-      return ReadDoorSys(door);
-    case DropKind::kCallinfoBbs:
-      return ReadCallinfoBbs(door);
-    case DropKind::kChainTxt:
-      return ReadChainTxt(door);
-    case DropKind::kDorinfo:
-      return ReadDorinfo(door);
-    case DropKind::kSfdoorsDat:
-      return ReadSfdoorsDat(door);
-    case DropKind::kDoor32Sys:
-      return ReadDoor32Sys(door);
-    case DropKind::kUserinfoDat:
-      call.savedDropPath = call.dropFilePath;
-      call.dropFilePath = WithoutLast(call.dropFilePath, 12) + "DOOR.SYS";
-      ReadDoorSys(door);
-      call.dropFilePath = call.savedDropPath;
-      return ReadUserinfoDat(door);
-    case DropKind::kUnknown:
+// What start-up does with a drop file that gives no call.
+[[noreturn]] void DropFailureStop(Door& door, const DropFailure& failure) {
+  switch (failure.stop) {
+    case DropFailure::Stop::kError:
+      door.LogErrorAndEnd(static_cast<int>(failure.code), failure.line);
+    case DropFailure::Stop::kShortFile:
+      door.console().Beep();
+      ShowLocalLine(door, failure.notice, failure.colour, 0);
+      door.WaitSeconds(failure.seconds);
+      break;
+    case DropFailure::Stop::kSilent:
       break;
   }
-  UnknownKindStop(door);
+  throw ProgramEnd{0};
+}
+
+void RunDropFileReader(Door& door) {
+  const DropKindRow* kind = DropKindRowOf(door.call.dropFilePath);
+  if (kind == nullptr) UnknownKindStop(door);
+  DropRead read = ReadDropFiles(*kind, door.call, door.clock().Now(), ReadWholeFile);
+  if (const auto* failure = std::get_if<DropFailure>(&read)) DropFailureStop(door, *failure);
+  door.call = std::get<CallInfo>(std::move(read));
 }
 
 // A DOOR32.SYS handle that names an open socket or terminal is the caller's
@@ -140,15 +136,11 @@ void Door::DoorStart(const DoorOptions& opts) {
   if (command.configPath.empty()) NoConfigurationStop(*this);
 
   try {
-    ReadConfiguration(*this, command.configPath);
+    ReadConfiguration(call, command.configPath, errorLocation_);
   } catch (const FileError& failure) {
     TrapFailure(failure);
   }
-  try {
-    RunDropFileReader(*this);
-  } catch (const FileError& failure) {
-    LogErrorAndEnd(static_cast<int>(failure.code()), errorLocation_);
-  }
+  RunDropFileReader(*this);
   errorLocation_ = 0;
 
   // With --line the caller is on that channel, whatever the drop file says.

@@ -62,7 +62,6 @@ class DoorSupervisor {
   bool PuzzleTimerArmed() const { return puzzleTimer_ != 0; }
 
  private:
-  friend class Door;  // binds the drop-file code's view of the adjustment
 
   Door& door_;
   bool sysopKeysOn_ = false;

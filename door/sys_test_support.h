@@ -1,5 +1,6 @@
 // Helpers shared by the start-up, drop-file, error and exit tests: the
-// hand-written fixtures of door/testdata and hand-placed binary records.
+// hand-written fixtures of door/testdata, hand-placed binary records, and the
+// drop-file readers run on files in memory.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +11,14 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
 
+#include "common/failure.h"
+#include "common/text.h"
 #include "door/door.h"
+#include "door/dropkinds.h"
 #include "door/testing/harness.h"
 
 namespace tangloom::testing {
@@ -185,6 +192,51 @@ inline std::string UsersSys() {
   Place(r, 250, Int32Bytes(40000));
   Place(r, 254, Int32Bytes(7));
   return r + "MORE";
+}
+
+// ---- The readers on files in memory ----
+
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+/// The files as a reader's source. A path finds its file whatever its letter
+/// case and whether it is written with a backslash or "/", as the door's resolver
+/// finds it on disk; FileError 53 for any other path.
+inline FileSource InMemory(Files files) {
+  auto key = [](std::string_view path) {
+    std::string k = UpperCased(path);
+    for (char& c : k) {
+      if (c == '\\') c = '/';
+    }
+    return k;
+  };
+  return [files = std::move(files), key](const std::string& path) -> std::string {
+    for (const auto& [name, bytes] : files) {
+      if (key(name) == key(path)) return bytes;
+    }
+    throw FileError(ErrorCode::kFileNotFound, path);
+  };
+}
+
+/// The drop file of the configuration line `dropPath` read as start-up reads
+/// it, with the files of its kind, at the test clock's start.
+inline DropRead ReadCall(std::string_view dropPath, Files files,
+                         const ClockReading& now = DefaultStart()) {
+  CallInfo call;
+  call.dropFilePath = UpperCased(Trimmed(dropPath));
+  const DropKindRow* kind = DropKindRowOf(call.dropFilePath);
+  if (kind == nullptr) throw std::runtime_error("no kind for " + call.dropFilePath);
+  return ReadDropFiles(*kind, call, now, InMemory(std::move(files)));
+}
+
+/// The call record of a reading that gave one; a failure is thrown, which
+/// fails the test.
+inline CallInfo CallOf(const DropRead& read) {
+  if (const auto* failure = std::get_if<DropFailure>(&read)) {
+    throw std::runtime_error("no call: error " + std::to_string(static_cast<int>(failure->code)) +
+                             " in line " + std::to_string(failure->line) + " \"" + failure->notice +
+                             "\"");
+  }
+  return std::get<CallInfo>(read);
 }
 
 /// The JAMBLN.ERR of a test directory ("" when there is none).

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "door/getsys.h"
+#include "door/dropkinds.h"
 #include "door/sys_test_support.h"
 #include "fuzz/door_support.h"
 

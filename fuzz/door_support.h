@@ -1,8 +1,7 @@
-// Whole door calls on the fakes, for the fuzz targets of the door's readers
+// Whole door calls on the fakes, for the fuzz targets of the door's start-up
 // and its input and display routines.
 #pragma once
 
-#include <filesystem>
 #include <string>
 
 #include "door/door.h"
@@ -23,15 +22,6 @@ inline void CheckCursors(testing::DoorHarness& h, const std::string& bytes) {
   Check(screen.cursorRow() >= 1 && screen.cursorRow() <= Screen::kRows && screen.cursorCol() >= 1 &&
             screen.cursorCol() <= Screen::kCols,
         "the local cursor left the screen", bytes);
-}
-
-/// Every file of one harness directory copied into another.
-inline void CopyFiles(const testing::DoorHarness& from, const testing::DoorHarness& to) {
-  for (const auto& entry : std::filesystem::directory_iterator(from.dir.path())) {
-    if (!entry.is_regular_file()) continue;
-    const std::string name = entry.path().filename().string();
-    to.dir.Write(name, from.dir.Read(name));
-  }
 }
 
 /// A path that names a file inside the call's directory.

@@ -1,28 +1,27 @@
-// Every drop-file reader over arbitrary bytes, through start-up as a BBS
-// starts the door: the fuzzed bytes are the drop file (or a file it leads to)
-// beside valid companions. Start-up either leaves a live call or ends the
-// program (a short-file stop, a logged read failure); a live call then ends
-// through the exit path, whose written-back drop file must start the next
-// call again.
+// Every drop-file reader over arbitrary bytes: the fuzzed bytes are the drop
+// file (or a file it leads to) beside valid companions, read as start-up
+// reads them. The reading gives a call or a failure value; a call's
+// written-back files must give a call again.
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
-#include "door/getsys.h"
+#include "door/dropkinds.h"
 #include "door/sys_test_support.h"
-#include "fuzz/door_support.h"
+#include "fuzz/fuzz_support.h"
 
 namespace tangloom::fuzz {
 namespace {
 
 using testing::Crlf;
-using testing::DoorHarness;
+using testing::Files;
 
 struct Variant {
   const char* fuzzed;  // the file that holds the fuzzed bytes
   const char* drop;    // the drop file the configuration names
-  std::vector<std::pair<std::string, std::string>> companions;
+  Files companions;
 };
 
 const std::vector<Variant>& Variants() {
@@ -37,6 +36,7 @@ const std::vector<Variant>& Variants() {
         {"CHAIN.TXT", "CHAIN.TXT", {}},
         {"DORINFO1.DEF", "DORINFO1.DEF", {}},
         {"SFDOORS.DAT", "SFDOORS.DAT", {}},
+        {"DOOR32.SYS", "DOOR32.SYS", {}},
         {"USERINFO.DAT", "USERINFO.DAT", {{"DOOR.SYS", doorSys}}},
         {"PCBOARD.SYS", "PCBOARD.SYS", {{"PCBOARD.DAT", pcboardDat}, {"PCBUSERS", users}}},
         {"USERS.SYS",
@@ -49,36 +49,48 @@ const std::vector<Variant>& Variants() {
   return variants;
 }
 
+// The file as the exit path leaves it.
+void Apply(Files& files, const DropWrite& write) {
+  for (auto& [name, bytes] : files) {
+    if (name != write.path) continue;
+    if (write.mode == WriteMode::kReplace || bytes.size() <= write.bytes.size()) {
+      bytes = write.bytes;
+    } else {
+      bytes.replace(0, write.bytes.size(), write.bytes);
+    }
+    return;
+  }
+  files.emplace_back(write.path, write.bytes);
+}
+
 void Run(const Variant& v, const std::string& bytes) {
-  DoorHarness h;
-  for (const auto& [name, content] : v.companions) h.dir.Write(name, content);
-  h.dir.Write(v.fuzzed, bytes);
-  h.dir.Write("door.cfg", testing::Configuration(v.drop));
+  Files files = v.companions;
+  files.emplace_back(v.fuzzed, bytes);
   const std::string what = std::string(v.fuzzed) + ": " + bytes;
 
-  bool started = false;
-  bool exited = false;
-  h.Run([&] {
-    h.door.DoorStart(testing::Options("door.cfg"));
-    started = true;
-    CheckCursors(h, what);
-    h.clock.Advance(125);
-    h.door.DoorExit("N");
-  });
-  if (!started) return;
-  exited = !h.dir.Exists("JAMBLN.ERR");
-  if (!exited) return;  // the write-back failed and was logged
+  const DropRead read = testing::ReadCall(v.drop, files);
+  const auto* call = std::get_if<CallInfo>(&read);
+  if (call == nullptr) return;
+  const DropKindRow* kind = DropKindRowRead(*call);
+  Check(kind != nullptr && kind == DropKindRowOf(call->dropFilePath),
+        "a call marked with another kind than its drop file's", what);
+
+  // Two minutes in the door, as the exit path finds them.
+  CallInfo back = *call;
+  back.localMode = back.baudText == "LOCAL" ? 1 : 0;
+  back.minutesInDoor = 2;
+  back.minutesLeft =
+      static_cast<int16_t>(back.entryMinutesLeft > 2 ? back.entryMinutesLeft - 2 : 0);
+  std::string written;
+  for (const DropWrite& write : DropWrites(*kind, back, 0)) {
+    Apply(files, write);
+    written += " " + write.path + " " + Escaped(write.bytes);
+  }
 
   // The next door of the call reads what this one wrote back.
-  DoorHarness next;
-  CopyFiles(h, next);
-  bool restarted = false;
-  next.Run([&] {
-    next.door.DoorStart(testing::Options("door.cfg"));
-    restarted = true;
-  });
-  Check(restarted, "the written-back drop file does not start a call: " + Escaped(next.dir.Read(v.drop)),
-        what);
+  const DropRead again = testing::ReadCall(v.drop, files);
+  Check(std::holds_alternative<CallInfo>(again),
+        "the written-back drop file gives no call:" + written, what);
 }
 
 }  // namespace
