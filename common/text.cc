@@ -2,7 +2,9 @@
 
 namespace tangloom {
 
-std::string Trimmed(std::string_view text) { return RightTrimmed(LeftTrimmed(text)); }
+std::string Trimmed(std::string_view text) {
+  return RightTrimmed(LeftTrimmed(text));
+}
 
 std::string LeftTrimmed(std::string_view text) {
   const size_t first = text.find_first_not_of(' ');

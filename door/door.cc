@@ -3,8 +3,7 @@
 
 namespace tangloom {
 
-Door::Door(const DoorPlatform& platform)
-    : platform_(platform) {
+Door::Door(const DoorPlatform& platform) : platform_(platform) {
   platform_.pump.AddSource(&platform_.console);
 }
 

@@ -208,7 +208,7 @@ TEST(Door32Sys, HandleNamingALineCarriesTheCall) {
     options.line.utf8 = true;
     if (c.lineOption != nullptr) {
       options.lineGiven = true;
-      options.line.spec = c.lineOption;
+      options.line.address = c.lineOption;
     }
     const int status = h.Run([&] {
       h.door.DoorStart(options);
@@ -217,7 +217,7 @@ TEST(Door32Sys, HandleNamingALineCarriesTheCall) {
       const LineChoice& line = h.door.options().line;
       const std::string expected =
           c.handleTaken ? "fd:" + handle : (c.lineOption != nullptr ? c.lineOption : "");
-      EXPECT_EQ(line.spec, expected);
+      EXPECT_EQ(line.address, expected);
       EXPECT_EQ(line.telnet, c.telnet);
       EXPECT_TRUE(line.utf8);
       h.door.DoorExit("N");

@@ -59,7 +59,7 @@ void Door::ShowFile(std::string_view name, int pauseAtEnd) {
   if (!lines.empty() && lines.front().find('\x1b') != std::string::npos) {
     std::string screenText;
     for (const std::string& line : lines) screenText += line;
-    if (call.localDisplay == -1) screen().WriteRaw(screenText + "\r\n");
+    if (call.localDisplay == -1) console().ansi().Write(screenText + "\r\n");
     printer.Send(screenText + '\0');
   } else {
     int counter = 1;

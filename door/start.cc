@@ -116,7 +116,7 @@ void RunDropFileReader(Door& door) {
 bool TakeDoor32Handle(LineChoice& line, const CallInfo& call) {
   const HandleKind kind = KindOfHandle(call.door32Handle);
   if (kind != HandleKind::kSocket && kind != HandleKind::kTerminal) return false;
-  line.spec = "fd:" + std::to_string(call.door32Handle);
+  line.address = "fd:" + std::to_string(call.door32Handle);
   if (kind == HandleKind::kSocket) line.telnet = true;
   return true;
 }

@@ -100,7 +100,7 @@ TEST(DoorStart, LineOptionMakesTheCallRemote) {
   h.dir.Write("DOOR.SYS", LocalDoorSys());
   DoorOptions options = Options("door.cfg");
   options.lineGiven = true;
-  options.line.spec = "stdio";
+  options.line.address = "stdio";
   h.Run([&] {
     h.door.DoorStart(options);
     EXPECT_EQ(h.door.call.baudText, "LOCAL");

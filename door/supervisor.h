@@ -62,7 +62,6 @@ class DoorSupervisor {
   bool PuzzleTimerArmed() const { return puzzleTimer_ != 0; }
 
  private:
-
   Door& door_;
   bool sysopKeysOn_ = false;
   bool chatOpen_ = false;

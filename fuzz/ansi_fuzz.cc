@@ -5,7 +5,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/screen.h"
+#include "platform/ansi.h"
 
 namespace tangloom::fuzz {
 namespace {
@@ -15,8 +15,8 @@ void CheckState(const Screen& screen, int top, int bottom, const std::string& by
         bytes);
   Check(screen.cursorCol() >= 1 && screen.cursorCol() <= Screen::kCols,
         "cursor column off the screen", bytes);
-  Check(screen.windowTop() == top && screen.windowBottom() == bottom,
-        "the text window moved", bytes);
+  Check(screen.windowTop() == top && screen.windowBottom() == bottom, "the text window moved",
+        bytes);
 }
 
 // The whole-screen checks run outside coverage: their comparisons say nothing
@@ -46,14 +46,16 @@ TANGLOOM_NO_COVERAGE bool Same(const Screen& a, const Screen& b) {
 void Run(const std::string& bytes, int top, int bottom) {
   Screen whole;
   whole.SetWindow(top, bottom);
-  whole.WriteRaw(bytes);
+  AnsiInterpreter wholeAnsi(whole);
+  wholeAnsi.Write(bytes);
   CheckState(whole, top, bottom, bytes);
   CheckCells(whole, bytes);
 
   Screen pieces;
   pieces.SetWindow(top, bottom);
+  AnsiInterpreter piecesAnsi(pieces);
   for (std::string_view piece : Pieces(bytes, 7)) {
-    pieces.WriteRaw(piece);
+    piecesAnsi.Write(piece);
     CheckState(pieces, top, bottom, bytes);
   }
   Check(Same(whole, pieces), "split writes left another screen than one write", bytes);
@@ -62,8 +64,9 @@ void Run(const std::string& bytes, int top, int bottom) {
   // at line ends: the interpreter keeps its state across them.
   Screen mixed;
   mixed.SetWindow(top, bottom);
+  AnsiInterpreter mixedAnsi(mixed);
   for (char c : bytes) {
-    mixed.WriteRaw(std::string_view(&c, 1));
+    mixedAnsi.Write(std::string_view(&c, 1));
     CheckState(mixed, top, bottom, bytes);
     if (c == '\n') {
       mixed.Write("|");

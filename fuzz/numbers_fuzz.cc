@@ -33,8 +33,8 @@ void CheckForm(const std::string& text, int precision, char letter, const std::s
     std::string exponent = body.substr(e + 1);
     Check(exponent.size() >= 3 && (exponent[0] == '+' || exponent[0] == '-'),
           "a malformed exponent", bytes + " -> " + text);
-    Check(exponent.find_first_not_of("0123456789", 1) == std::string::npos,
-          "a malformed exponent", bytes + " -> " + text);
+    Check(exponent.find_first_not_of("0123456789", 1) == std::string::npos, "a malformed exponent",
+          bytes + " -> " + text);
   }
   Check(mantissa.find_first_not_of("0123456789.") == std::string::npos,
         "a stray character in a number text", bytes + " -> " + text);
@@ -121,8 +121,7 @@ void CheckDouble(double value, const std::string& bytes) {
   // 16 digits of a value beyond 1.797693134862315E+308 round past the largest
   // double, and such a text reads as infinite.
   if (std::isinf(back) && std::fabs(want) > 1.797693134862315e308) return;
-  Check(Near(back, want, 1e-15, DBL_MIN), "a double did not read back",
-        bytes + " -> " + text);
+  Check(Near(back, want, 1e-15, DBL_MIN), "a double did not read back", bytes + " -> " + text);
 }
 
 }  // namespace

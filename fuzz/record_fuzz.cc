@@ -18,7 +18,9 @@ const std::string kPath = "fuzz.dat";
 
 enum class Op { kText, kNumber, kLine };
 
-bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+bool IsLineEnd(char c) {
+  return c == '\r' || c == '\n';
+}
 
 // The lines of `bytes` as the reader's contract puts it: CR LF, a lone CR and
 // a lone LF each end a line, NUL is dropped, and the end of the file ends the

@@ -24,8 +24,8 @@ bool StaysInside(const std::string& name) {
 // comma, quote or line end, no NUL, no blank at either end.
 bool SurvivesPlainLine(const std::string& text) {
   if (text.find_first_of(std::string(",\"\r\n\0", 5)) != std::string::npos) return false;
-  return text.empty() || (text.front() != ' ' && text.front() != '\t' && text.back() != ' ' &&
-                          text.back() != '\t');
+  return text.empty() ||
+         (text.front() != ' ' && text.front() != '\t' && text.back() != ' ' && text.back() != '\t');
 }
 
 bool SameSingle(float a, float b) {
@@ -67,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   UtilityRun run = RunIn(dir, {"fuzz"});
   Check(run.status == (readable ? 2 : 1), "an unknown mode ended otherwise", bytes);
 
-  if (!readable || (StaysInside(config.ColourBulletinFile) && StaysInside(config.PlainBulletinFile))) {
+  if (!readable ||
+      (StaysInside(config.ColourBulletinFile) && StaysInside(config.PlainBulletinFile))) {
     run = RunIn(dir, {"bull"});
     CheckEnded(run, bytes);
     if (!readable) Check(PastEnd(run), "BULL on a short sysop.cfg failed otherwise", bytes);

@@ -16,15 +16,13 @@
 namespace tangloom::fuzz {
 
 // A valid installation, as "tglaux reset" and the sample leave it.
-inline const std::string kSysopCfg =
-    "10\r\n5\r\n100\r\n12\r\nN\r\nbullcol.ans\r\nbullmono.txt\r\n";
+inline const std::string kSysopCfg = "10\r\n5\r\n100\r\n12\r\nN\r\nbullcol.ans\r\nbullmono.txt\r\n";
 inline const std::string kLeader = "0,\"Sysop\"\r\n";
 
 inline std::string ValidScoreTable() {
   std::string table = WriteRecord({Field::Integer(12)});
-  const char* names[] = {"Ann Able",   "Bob Baker", "Cy Cole",   "Di Dunn",
-                         "Ed Evans",   "Flo Ford",  "Gus Gray",  "Hal Hunt",
-                         "Ivy Irwin",  "Jo Jones",  "Kim Knott", "Lu Lang"};
+  const char* names[] = {"Ann Able", "Bob Baker", "Cy Cole",   "Di Dunn",  "Ed Evans",  "Flo Ford",
+                         "Gus Gray", "Hal Hunt",  "Ivy Irwin", "Jo Jones", "Kim Knott", "Lu Lang"};
   int score = 1200;
   for (const char* name : names) {
     table += WriteRecord({Field::Text(name), Field::Text("12-01-2026"), Field::Integer(score)});

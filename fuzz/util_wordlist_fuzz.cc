@@ -25,7 +25,8 @@ std::set<std::string> StoredFields(const std::string& list) {
 
 void Run(const ScratchDir& dir, const std::string& bytes, int lists) {
   dir.Empty();
-  const std::string cfg = "10\r\n" + std::to_string(lists) + "\r\n100\r\n12\r\nN\r\nb.ans\r\nb.txt\r\n";
+  const std::string cfg =
+      "10\r\n" + std::to_string(lists) + "\r\n100\r\n12\r\nN\r\nb.ans\r\nb.txt\r\n";
   dir.Write("sysop.cfg", cfg);
   for (int n = 1; n <= lists; ++n) dir.Write("WORD" + std::to_string(n) + ".TXT", bytes);
 

@@ -23,7 +23,7 @@ constexpr int kUsageStatus = 2;
 
 constexpr const char* kUsage =
     "usage: tangl30 [OPTION]... CONFIG[/IRQ]\n"
-    "  --line SPEC           the caller's channel: stdio, fd:N, tcp:HOST:PORT or a device\n"
+    "  --line ADDRESS        the caller's channel: stdio, fd:N, tcp:HOST:PORT or a device\n"
     "  --telnet              the channel carries the telnet protocol\n"
     "  --utf8                the caller's terminal speaks UTF-8\n"
     "  --console tty|none|PATH  the sysop's local screen and keyboard\n"
@@ -64,7 +64,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
     };
     if (name == "--line") {
       if (!takeValue()) return false;
-      out.door.line.spec = value;
+      out.door.line.address = value;
       out.door.lineGiven = true;
     } else if (name == "--console") {
       if (!takeValue()) return false;
@@ -100,10 +100,12 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 // The caller's line sits on standard input or output.
 bool LineUsesStdio(const tangloom::LineChoice& line) {
-  const std::string& spec = line.spec;
-  if (spec == "stdio" || spec == "fd:0" || spec == "fd:1") return true;
-  if (spec.empty() || spec.rfind("fd:", 0) == 0 || spec.rfind("tcp:", 0) == 0) return false;
-  return spec == "/dev/tty" || SameFile(spec, "/dev/stdin") || SameFile(spec, "/dev/stdout");
+  const std::string& address = line.address;
+  if (address == "stdio" || address == "fd:0" || address == "fd:1") return true;
+  if (address.empty() || address.rfind("fd:", 0) == 0 || address.rfind("tcp:", 0) == 0)
+    return false;
+  return address == "/dev/tty" || SameFile(address, "/dev/stdin") ||
+         SameFile(address, "/dev/stdout");
 }
 
 std::string ConsoleChoice(const CommandLine& commandLine) {

@@ -1,9 +1,31 @@
 // The one clock of each program.
 #pragma once
 
+#include <limits>
+
 #include "common/datetime.h"
 
 namespace tangloom {
+
+inline constexpr double kNever = std::numeric_limits<double>::infinity();
+
+/// One wait of the event pump, as its clock carries it out.
+class PumpWait {
+ public:
+  virtual ~PumpWait() = default;
+  /// Input already buffered or a hang-up pending: nothing to wait for.
+  virtual bool Ready() const = 0;
+  /// The Monotonic() time the wait ends by (the deadline or the nearest
+  /// timer); kNever when nothing limits it.
+  virtual double Wake() const = 0;
+  /// The Monotonic() time of the sources' next scripted input (kNever: none).
+  virtual double NextInputAt() const = 0;
+  /// One poll on the pump's descriptors (-1: no time limit), taking in what
+  /// is readable. False when nothing was ready.
+  virtual bool Poll(int timeoutMs) = 0;
+  /// Just before the wait really blocks (the console paints its screen).
+  virtual void BeforeBlock() = 0;
+};
 
 class Clock {
  public:
@@ -12,24 +34,27 @@ class Clock {
   virtual ClockReading Now() const = 0;
   /// Seconds on a steady timeline, for deadlines.
   virtual double Monotonic() const = 0;
-  /// True for the test clock, which moves only when the event pump waits.
-  virtual bool IsVirtual() const { return false; }
+  /// One wait of the event pump: returns at once when it is ready, otherwise
+  /// until a descriptor is ready or Monotonic() reaches its wake time.
+  virtual void Wait(PumpWait& wait) = 0;
 };
 
+/// Real time: waits block in poll().
 class SystemClock : public Clock {
  public:
   ClockReading Now() const override;
   double Monotonic() const override;
+  void Wait(PumpWait& wait) override;
 };
 
-/// Starts at a given date and time and advances only when told to: the event
-/// pump jumps it to the next deadline or the next scripted input.
+/// Starts at a given date and time and advances only when told to: a wait of
+/// the event pump jumps it to the next deadline or the next scripted input.
 class VirtualClock : public Clock {
  public:
   explicit VirtualClock(const ClockReading& start);
   ClockReading Now() const override;
   double Monotonic() const override { return elapsed_; }
-  bool IsVirtual() const override { return true; }
+  void Wait(PumpWait& wait) override;
   void Advance(double seconds);
   /// Moves to the given Monotonic() value; never backwards.
   void AdvanceTo(double monotonic);

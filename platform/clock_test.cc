@@ -5,6 +5,7 @@
 
 #include <limits>
 #include <stdexcept>
+#include <vector>
 
 namespace tangloom {
 namespace {
@@ -24,7 +25,6 @@ TEST(SystemClock, ReadsLocalTime) {
   EXPECT_TRUE((apart >= 0 && apart < 2) || apart < -86000) << apart;
   EXPECT_GE(r.fraction, 0);
   EXPECT_LT(r.fraction, 1);
-  EXPECT_FALSE(clock.IsVirtual());
   double a = clock.Monotonic();
   EXPECT_LE(a, clock.Monotonic());
 }
@@ -32,7 +32,6 @@ TEST(SystemClock, ReadsLocalTime) {
 TEST(VirtualClock, MovesOnlyForwardWhenTold) {
   const ClockReading start = ClockReading::At(2024, 2, 28, 23, 59, 30);
   VirtualClock clock(start);
-  EXPECT_TRUE(clock.IsVirtual());
   EXPECT_EQ(clock.Monotonic(), 0);
   EXPECT_EQ(clock.Now().TimeText(), "23:59:30");
   clock.Advance(30.25);
@@ -44,6 +43,89 @@ TEST(VirtualClock, MovesOnlyForwardWhenTold) {
   clock.AdvanceTo(86400 + 30);
   EXPECT_EQ(clock.Now().DateText(), "03-01-2024");
   EXPECT_THROW(clock.AdvanceTo(std::numeric_limits<double>::infinity()), std::logic_error);
+}
+
+// A pump's wait that records what the clock did with it; its poll returns at
+// once.
+struct RecordedWait : PumpWait {
+  bool ready = false;
+  double wake = kNever;
+  double nextInput = kNever;
+  bool pollFinds = false;
+  std::vector<int> polls;  // the time-outs asked for
+  int blocks = 0;
+
+  bool Ready() const override { return ready; }
+  double Wake() const override { return wake; }
+  double NextInputAt() const override { return nextInput; }
+  bool Poll(int timeoutMs) override {
+    polls.push_back(timeoutMs);
+    return pollFinds;
+  }
+  void BeforeBlock() override { ++blocks; }
+};
+
+TEST(SystemClock, WaitIsOnePollUntilTheWakeTime) {
+  SystemClock clock;
+  RecordedWait ready;
+  ready.ready = true;
+  clock.Wait(ready);
+  EXPECT_TRUE(ready.polls.empty());  // the buffered input is taken without a poll
+  EXPECT_EQ(ready.blocks, 0);
+
+  RecordedWait forever;
+  forever.nextInput = clock.Monotonic();  // scripted input means nothing to real time
+  clock.Wait(forever);
+  EXPECT_EQ(forever.polls, std::vector<int>{-1});
+  EXPECT_EQ(forever.blocks, 1);
+
+  RecordedWait past;
+  past.wake = clock.Monotonic() - 1;
+  clock.Wait(past);
+  EXPECT_EQ(past.polls, std::vector<int>{0});
+  EXPECT_EQ(past.blocks, 0);  // it would not block: no painting
+
+  RecordedWait later;
+  later.wake = clock.Monotonic() + 1000;
+  clock.Wait(later);
+  ASSERT_EQ(later.polls.size(), 1u);
+  EXPECT_LE(later.polls[0], 1000000);
+  EXPECT_GT(later.polls[0], 990000);
+  EXPECT_EQ(later.blocks, 1);
+}
+
+TEST(VirtualClock, WaitJumpsToTheWakeTimeOrTheNextInput) {
+  VirtualClock clock(ClockReading::At(2024, 1, 1, 12, 0, 0));
+  RecordedWait timer;
+  timer.wake = 30;
+  timer.nextInput = 45;
+  clock.Wait(timer);
+  EXPECT_EQ(clock.Monotonic(), 30);
+  EXPECT_EQ(timer.polls, std::vector<int>{0});  // a look at the descriptors first
+  EXPECT_EQ(timer.blocks, 1);
+
+  RecordedWait input;
+  input.wake = 60;
+  input.nextInput = 45;
+  clock.Wait(input);
+  EXPECT_EQ(clock.Monotonic(), 45);
+
+  RecordedWait readable;
+  readable.wake = 60;
+  readable.pollFinds = true;
+  clock.Wait(readable);
+  RecordedWait ready;
+  ready.wake = 60;
+  ready.ready = true;
+  clock.Wait(ready);
+  RecordedWait due;
+  due.wake = 10;  // already past: no jump, no painting
+  clock.Wait(due);
+  EXPECT_EQ(clock.Monotonic(), 45);
+  EXPECT_EQ(readable.blocks + ready.blocks + due.blocks, 0);
+
+  RecordedWait nothing;
+  EXPECT_THROW(clock.Wait(nothing), std::logic_error);
 }
 
 }  // namespace

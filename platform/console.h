@@ -8,13 +8,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ansi.h"
 #include "platform/pump.h"
 #include "platform/screen.h"
 
 namespace tangloom {
 
 enum class KeyCode : uint8_t {
-  kChar,       // a printable or control character in `ch` (code page 437)
+  kChar,  // a printable or control character in `ch` (code page 437)
   kEnter,
   kBackspace,
   kEsc,
@@ -33,7 +34,7 @@ enum class KeyCode : uint8_t {
   kF10,
   kAltX,
   kAltN,
-  kOther,      // any other extended key: never text
+  kOther,  // any other extended key: never text
 };
 
 struct Key {
@@ -47,6 +48,9 @@ class Console : public EventSource {
  public:
   Screen& screen() { return screen_; }
   const Screen& screen() const { return screen_; }
+  /// Raw console output (ANSI art) onto the screen; one interpreter for the
+  /// console's life, so its state carries from one write to the next.
+  AnsiInterpreter& ansi() { return ansi_; }
 
   /// The next key, if one waits. Never blocks.
   virtual std::optional<Key> ReadKey() = 0;
@@ -66,6 +70,7 @@ class Console : public EventSource {
 
  protected:
   Screen screen_;
+  AnsiInterpreter ansi_{screen_};
 };
 
 /// Keeps the model only; local messages go to standard error.

@@ -231,7 +231,7 @@ class DescriptorLine : public ChannelLine {
   void Attach(const LineSettings&) override {
     int inFlags = fcntl(inFd_, F_GETFL);
     int outFlags = fcntl(outFd_, F_GETFL);
-    if (inFlags < 0 || outFlags < 0) throw FileError(ErrorCode::kDeviceIo, choice_.spec);
+    if (inFlags < 0 || outFlags < 0) throw FileError(ErrorCode::kDeviceIo, choice_.address);
     savedInFlags_ = inFlags;
     savedOutFlags_ = outFlags;
     outIsSocket_ = IsSocket(outFd_);
@@ -288,7 +288,7 @@ class TcpLine : public ChannelLine {
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
     if (getaddrinfo(host_.c_str(), port_.c_str(), &hints, &found) != 0) {
-      throw FileError(ErrorCode::kDeviceIo, choice_.spec);
+      throw FileError(ErrorCode::kDeviceIo, choice_.address);
     }
     int fd = -1;
     for (addrinfo* a = found; a != nullptr && fd < 0; a = a->ai_next) {
@@ -299,7 +299,7 @@ class TcpLine : public ChannelLine {
       }
     }
     freeaddrinfo(found);
-    if (fd < 0) throw FileError(ErrorCode::kDeviceIo, choice_.spec);
+    if (fd < 0) throw FileError(ErrorCode::kDeviceIo, choice_.address);
     int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);  // keys echo at once
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
@@ -438,15 +438,15 @@ std::optional<int> Number(std::string_view text, int lo, int hi) {
 
 std::unique_ptr<SerialLine> MakeLine(const LineChoice& choice) {
   IgnoreSigpipe();
-  const std::string& spec = choice.spec;
-  if (spec == "stdio") return std::make_unique<DescriptorLine>(choice, 0, 1);
-  if (spec.rfind("fd:", 0) == 0) {
-    std::optional<int> fd = Number(std::string_view(spec).substr(3), 0, INT_MAX);
-    if (!fd) throw std::invalid_argument("line: bad descriptor in \"" + spec + "\"");
+  const std::string& address = choice.address;
+  if (address == "stdio") return std::make_unique<DescriptorLine>(choice, 0, 1);
+  if (address.rfind("fd:", 0) == 0) {
+    std::optional<int> fd = Number(std::string_view(address).substr(3), 0, INT_MAX);
+    if (!fd) throw std::invalid_argument("line: bad descriptor in \"" + address + "\"");
     return std::make_unique<DescriptorLine>(choice, *fd, *fd);
   }
-  if (spec.rfind("tcp:", 0) == 0) {
-    std::string rest = spec.substr(4);
+  if (address.rfind("tcp:", 0) == 0) {
+    std::string rest = address.substr(4);
     size_t colon = rest.rfind(':');
     std::string host = colon == std::string::npos ? "" : rest.substr(0, colon);
     std::string port = colon == std::string::npos ? "" : rest.substr(colon + 1);
@@ -454,11 +454,11 @@ std::unique_ptr<SerialLine> MakeLine(const LineChoice& choice) {
       host = host.substr(1, host.size() - 2);  // [::1]:2323
     }
     if (host.empty() || !Number(port, 1, 65535)) {
-      throw std::invalid_argument("line: expected tcp:HOST:PORT, not \"" + spec + "\"");
+      throw std::invalid_argument("line: expected tcp:HOST:PORT, not \"" + address + "\"");
     }
     return std::make_unique<TcpLine>(choice, host, port);
   }
-  return std::make_unique<DeviceLine>(choice, spec);
+  return std::make_unique<DeviceLine>(choice, address);
 }
 
 }  // namespace tangloom

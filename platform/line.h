@@ -10,11 +10,11 @@
 namespace tangloom {
 
 struct LineSettings {
-  int port = 0;        // 1-4, the drop file's COM port
-  int irq = 0;         // 0 = the port's standard one
+  int port = 0;  // 1-4, the drop file's COM port
+  int irq = 0;   // 0 = the port's standard one
   int dataBits = 8;
   char parity = 'N';
-  long speed = 0;      // 0 = keep what the BBS set
+  long speed = 0;  // 0 = keep what the BBS set
   bool hardwareFlow = true;
 };
 
@@ -37,14 +37,14 @@ class SerialLine : public EventSource {
 
 /// How main was told to reach the caller.
 struct LineChoice {
-  std::string spec;     // "", "stdio", "fd:N", "tcp:HOST:PORT" or a device path
+  std::string address;  // "", "stdio", "fd:N", "tcp:HOST:PORT" or a device path
   bool telnet = false;  // the channel speaks telnet
   bool utf8 = false;    // the caller's terminal speaks UTF-8
 };
 
-/// The real line for a choice: with an empty spec, COM port n is /dev/ttyS{n-1}
+/// The real line for a choice: with an empty address, COM port n is /dev/ttyS{n-1}
 /// (the port is taken from the settings at Open). Throws std::invalid_argument
-/// for a malformed spec.
+/// for a malformed address.
 std::unique_ptr<SerialLine> MakeLine(const LineChoice& choice);
 
 }  // namespace tangloom

@@ -203,14 +203,14 @@ TEST(Line, NotOpenDoesNothing) {
   EXPECT_EQ(line->WaitFd(), -1);
 }
 
-TEST(Line, MalformedSpecsRejected) {
-  for (const char* spec : {"fd:", "fd:x", "fd:-1", "fd:3x", "tcp:", "tcp:host", "tcp::23",
-                           "tcp:host:0", "tcp:host:70000", "tcp:host:2x", "tcp:host:"}) {
-    EXPECT_THROW(MakeLine(LineChoice{spec, false, false}), std::invalid_argument) << spec;
+TEST(Line, MalformedAddressesRejected) {
+  for (const char* address : {"fd:", "fd:x", "fd:-1", "fd:3x", "tcp:", "tcp:host", "tcp::23",
+                              "tcp:host:0", "tcp:host:70000", "tcp:host:2x", "tcp:host:"}) {
+    EXPECT_THROW(MakeLine(LineChoice{address, false, false}), std::invalid_argument) << address;
   }
-  for (const char* spec :
+  for (const char* address :
        {"", "stdio", "fd:7", "tcp:localhost:23", "tcp:[::1]:2323", "/dev/ttyUSB0"}) {
-    EXPECT_NO_THROW(MakeLine(LineChoice{spec, false, false})) << spec;
+    EXPECT_NO_THROW(MakeLine(LineChoice{address, false, false})) << address;
   }
 }
 
@@ -244,8 +244,8 @@ TEST(Line, OpenFailuresAreDeviceErrors) {
   socklen_t len = sizeof addr;
   getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
   close(s);
-  std::string spec = "tcp:127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
-  ExpectDeviceFailure({spec, false, false}, {}, spec);
+  std::string address = "tcp:127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+  ExpectDeviceFailure({address, false, false}, {}, address);
 }
 
 TEST(Line, ComPortNamesTtyS) {

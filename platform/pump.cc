@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <stdexcept>
 #include <system_error>
@@ -45,12 +44,6 @@ void SetAction(int sig, void (*handler)(int), struct sigaction* old) {
   sigaddset(&sa.sa_mask, SIGTERM);
   sa.sa_flags = SA_RESTART;
   sigaction(sig, &sa, old);
-}
-
-int TimeoutMs(double seconds) {
-  if (!(seconds > 0)) return 0;  // NaN too
-  double ms = std::ceil(seconds * 1000.0);
-  return ms >= INT_MAX ? INT_MAX : static_cast<int>(ms);
 }
 
 }  // namespace
@@ -173,30 +166,33 @@ bool EventPump::Poll(int timeoutMs) {
   return true;
 }
 
+class EventPump::Step final : public PumpWait {
+ public:
+  Step(EventPump& pump, double deadline, bool hangupPending)
+      : pump_(pump), deadline_(deadline), hangupPending_(hangupPending) {}
+
+  bool Ready() const override { return pump_.AnySourceHasInput() || hangupPending_; }
+  double Wake() const override { return std::min(deadline_, pump_.NextTimerDue()); }
+  double NextInputAt() const override {
+    double at = kNever;
+    for (const EventSource* s : pump_.sources_) at = std::min(at, s->NextInputAt());
+    return at;
+  }
+  bool Poll(int timeoutMs) override { return pump_.Poll(timeoutMs); }
+  void BeforeBlock() override {
+    if (pump_.beforeBlock_) pump_.beforeBlock_();
+  }
+
+ private:
+  EventPump& pump_;
+  double deadline_;
+  bool hangupPending_;
+};
+
 void EventPump::Wait(double deadline) {
   if (std::isnan(deadline)) deadline = clock_.Monotonic();
-  const bool hangupPending = hangup_ && !hangupRunning_ && HangupSignalPending();
-  // On the real clock the one poll below takes in what waits, or blocks until
-  // something comes: a look before it would cost every key a second poll.
-  const bool ready = clock_.IsVirtual() ? Poll(0) || AnySourceHasInput() || hangupPending
-                                        : AnySourceHasInput() || hangupPending;
-  if (!ready) {
-    double wake = std::min(deadline, NextTimerDue());
-    if (clock_.IsVirtual()) {
-      for (const EventSource* s : sources_) wake = std::min(wake, s->NextInputAt());
-      if (wake == kNever) throw std::logic_error("virtual wait with nothing to wait for");
-      auto* virtualClock = dynamic_cast<VirtualClock*>(&clock_);
-      if (virtualClock == nullptr) throw std::logic_error("virtual clock of an unknown kind");
-      if (wake > virtualClock->Monotonic()) {
-        if (beforeBlock_) beforeBlock_();
-        virtualClock->AdvanceTo(wake);
-      }
-    } else {
-      int timeout = wake == kNever ? -1 : TimeoutMs(wake - clock_.Monotonic());
-      if (timeout != 0 && beforeBlock_) beforeBlock_();
-      Poll(timeout);
-    }
-  }
+  Step step(*this, deadline, hangup_ && !hangupRunning_ && HangupSignalPending());
+  clock_.Wait(step);
   CheckHangup();
   RunDueTimers();
 }

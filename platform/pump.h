@@ -2,14 +2,11 @@
 #pragma once
 
 #include <functional>
-#include <limits>
 #include <vector>
 
 #include "platform/clock.h"
 
 namespace tangloom {
-
-inline constexpr double kNever = std::numeric_limits<double>::infinity();
 
 /// Something the pump waits on: the caller's line, the console keyboard.
 class EventSource {
@@ -28,9 +25,9 @@ class EventSource {
 
 using TimerId = int;
 
-/// Blocks (poll) on its sources until input, the nearest timer or a deadline;
-/// runs due timers between steps. With a virtual clock it jumps the clock to
-/// the next deadline or scripted input instead of sleeping. Never spins.
+/// Waits on its sources until input, the nearest timer or a deadline; runs due
+/// timers between steps. The clock carries out each wait: the system clock
+/// blocks in poll(), a virtual clock jumps instead of sleeping. Never spins.
 class EventPump {
  public:
   explicit EventPump(Clock& clock);
@@ -67,6 +64,7 @@ class EventPump {
     std::function<void()> callback;
     bool running = false;  // its callback is on the stack
   };
+  class Step;  // one wait, as the clock sees it
   void RunDueTimers();
   void CheckHangup();
   bool AnySourceHasInput() const;

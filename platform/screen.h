@@ -1,11 +1,11 @@
-// The sysop's 80x25 local screen as a pure cell model.
+// The sysop's 80x25 local screen as a pure cell model; platform/ansi.h
+// interprets raw console output onto it.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace tangloom {
 
@@ -61,11 +61,17 @@ class Screen {
   /// Fills a whole row with blanks in the given colours.
   void FillRow(int row, int fg, int bg);
 
-  /// Raw console output through the ANSI.SYS-style interpreter: SGR 0 1 5 7 8
-  /// 30-37 40-47; CUP/HVP; CUU CUD CUF CUB; ED 2J; EL K; s u; CR LF BS TAB BEL.
-  /// Other sequences are consumed and ignored. State persists between calls, so
-  /// a sequence may be split across writes.
-  void WriteRaw(std::string_view bytes);
+  // Operations for a terminal interpreter, which keeps colours of its own.
+  /// Writes one character in the given colours, wrapping and scrolling like
+  /// Write; the current colour is left alone.
+  void PutGlyph(uint8_t ch, int fg, int bg, bool blink);
+  /// Down one row (scrolling the window at its bottom, the new row blank on
+  /// `fillBg`), cursor to `col`.
+  void LineFeed(int col, int fillBg);
+  /// Sets every cell of the screen to `blank`; the cursor stays.
+  void Fill(const Cell& blank);
+  /// Sets the cells of `row` from `col` to the end of the row to `blank`.
+  void FillRowFrom(int row, int col, const Cell& blank);
 
   /// The characters of a row as code page 437 bytes (tests).
   std::string RowText(int row) const;
@@ -76,17 +82,8 @@ class Screen {
   uint64_t version() const { return version_; }
 
  private:
-  void Scroll();
   void Scroll(int fillBg);
-  void PutChar(uint8_t ch);
-  void PutGlyph(uint8_t ch, int fg, int bg, bool blink);
-  /// Down one row (scrolling the window at its bottom), cursor to `col`.
-  void LineFeed(int col, int fillBg);
   Cell Blank(int bg) const;
-  void RawByte(uint8_t b);
-  void RawSequence(char final);
-  void RawAttribute(int sgr);
-  std::vector<int> RawNumbers() const;
 
   std::array<Cell, kRows * kCols> cells_{};
   int fg_ = 7, bg_ = 0;
@@ -97,12 +94,6 @@ class Screen {
   bool cursorVisible_ = true;
   int bells_ = 0;
   uint64_t version_ = 0;
-  // ANSI interpreter state.
-  int rawState_ = 0;
-  std::string rawParams_;
-  int savedRow_ = 1, savedCol_ = 1;
-  bool rawBold_ = false, rawReverse_ = false, rawConcealed_ = false, rawBlink_ = false;
-  int rawFg_ = 7, rawBg_ = 0;
 };
 
 }  // namespace tangloom

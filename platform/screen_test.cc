@@ -2,138 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
-#include <vector>
 
 namespace tangloom {
 namespace {
-
-// A stretch of one row in one colour.
-struct Span {
-  int row, from, to;
-  int fg, bg;
-  bool blink;
-};
-
-// Compares every cell: the characters of the listed rows (others blank) and
-// the colours of the spans (others 7 on 0, steady).
-void ExpectScreen(const Screen& screen, const std::vector<std::pair<int, std::string>>& rows,
-                  const std::vector<Span>& spans) {
-  for (int row = 1; row <= Screen::kRows; ++row) {
-    std::string text(Screen::kCols, ' ');
-    for (const auto& [r, t] : rows) {
-      if (r == row) text.replace(0, t.size(), t);
-    }
-    for (int col = 1; col <= Screen::kCols; ++col) {
-      Cell want{static_cast<uint8_t>(text[col - 1]), 7, 0, false};
-      for (const Span& s : spans) {
-        if (s.row == row && col >= s.from && col <= s.to) {
-          want.fg = static_cast<uint8_t>(s.fg);
-          want.bg = static_cast<uint8_t>(s.bg);
-          want.blink = s.blink;
-        }
-      }
-      const Cell& got = screen.At(row, col);
-      EXPECT_EQ(got.ch, want.ch) << "row " << row << " col " << col;
-      EXPECT_EQ(got.fg, want.fg) << "row " << row << " col " << col;
-      EXPECT_EQ(got.bg, want.bg) << "row " << row << " col " << col;
-      EXPECT_EQ(got.blink, want.blink) << "row " << row << " col " << col;
-    }
-  }
-}
-
-TEST(AnsiScreen, GoldenScreen) {
-  Screen screen;
-  screen.WriteRaw(
-      "\x1b[0m\x1b[2J"
-      // A yellow-on-blue box (bold brown is yellow) drawn with CUP and HVP.
-      "\x1b[1;33;44m\x1b[2;3H\xC9\xCD\xCD\xCD\xBB"
-      "\x1b[3;3f\xBA\x1b[0;31mHi!\x1b[1;33;44m\xBA"
-      "\x1b[4;3H\xC8\xCD\xCD\xCD\xBC"
-      // TAB to column 9; save, blink green elsewhere, restore.
-      "\x1b[0m\x1b[5;1HA\tB\x1b[s\x1b[10;70H\x1b[5;32mblink\x1b[u"
-      "C"
-      // EL after CUB; CUU; reverse; concealed.
-      "\x1b[0m\x1b[7;1HXYZ\x1b[2D\x1b[K\x1b[Aup\x1b[7mR\x1b[0m\x1b[8mh"
-      // Wrap past column 80, a bell, CUP clamped to the corner.
-      "\x1b[0m\x1b[9;79Hxyz\a\x1b[99;99Hq"
-      // Ignored: private modes, a report request, an unknown final.
-      "\x1b[?25l\x1b[=7h\x1b[6n\x1b[2q"
-      // Dark grey shades and the full block; CUF and CUD.
-      "\x1b[12;1H\x1b[1;30m\xB0\xB1\xB2\xDB\x1b[3C\x1b[2B\x1b[36m\x18\x1b[44m\x19");
-  ExpectScreen(screen,
-               {
-                   {2, "  \xC9\xCD\xCD\xCD\xBB"},
-                   {3, "  \xBAHi!\xBA"},
-                   {4, "  \xC8\xCD\xCD\xCD\xBC"},
-                   {5, "A       BC"},
-                   {6, " upRh"},
-                   {7, "X"},
-                   {9, std::string(78, ' ') + "xy"},
-                   {10, "z" + std::string(68, ' ') + "blink"},
-                   {12, "\xB0\xB1\xB2\xDB"},
-                   {14, std::string(7, ' ') + "\x18\x19"},
-                   {25, std::string(79, ' ') + "q"},
-               },
-               {
-                   {2, 3, 7, 14, 1, false},
-                   {3, 3, 3, 14, 1, false},
-                   {3, 4, 6, 4, 0, false},
-                   {3, 7, 7, 14, 1, false},
-                   {4, 3, 7, 14, 1, false},
-                   {5, 10, 10, 2, 0, true},
-                   {6, 4, 4, 0, 7, false},
-                   {6, 5, 5, 0, 0, false},
-                   {10, 70, 74, 2, 0, true},
-                   {12, 1, 4, 8, 0, false},
-                   {14, 8, 8, 11, 0, false},
-                   {14, 9, 9, 11, 1, false},
-               });
-  EXPECT_EQ(screen.bells(), 1);
-  EXPECT_EQ(screen.cursorRow(), 14);
-  EXPECT_EQ(screen.cursorCol(), 10);
-}
-
-TEST(AnsiScreen, SequencesSplitAcrossWrites) {
-  Screen screen;
-  std::string bytes = "\x1b[1;31;40m\x1b[3;10HRed";
-  for (char c : bytes) screen.WriteRaw(std::string(1, c));
-  EXPECT_EQ(screen.RowText(3).substr(9, 3), "Red");
-  EXPECT_EQ(screen.At(3, 10).fg, 12);
-}
-
-TEST(AnsiScreen, ClearAndLineBreaksUseTheAnsiColour) {
-  Screen screen;
-  screen.WriteRaw("\x1b[1;37;44m\x1b[2J");
-  EXPECT_EQ(screen.At(25, 80), (Cell{' ', 7, 1, false}));
-  EXPECT_EQ(screen.cursorRow(), 1);
-  screen.WriteRaw(
-      "ab\r\ncd\x08\x08"
-      "e");
-  EXPECT_EQ(screen.RowText(1).substr(0, 2), "ab");
-  EXPECT_EQ(screen.RowText(2).substr(0, 2), "ed");
-  EXPECT_EQ(screen.At(2, 1), (Cell{'e', 15, 1, false}));
-}
-
-TEST(AnsiScreen, AnyBytesAreSafe) {
-  std::mt19937 random(1234);
-  Screen screen;
-  for (int round = 0; round < 200; ++round) {
-    std::string junk;
-    for (int i = 0; i < 500; ++i) {
-      int pick = random() % 8;
-      junk += pick == 0 ? '\x1b' : pick == 1 ? '[' : pick == 2 ? ';' : static_cast<char>(random());
-    }
-    screen.WriteRaw(junk);
-  }
-  // A parameter string without end stays bounded and the stream recovers.
-  screen.WriteRaw("\x1b[" + std::string(100000, '9') + "H");
-  screen.WriteRaw("\x1b[0m\x1b[1;1HOK");
-  EXPECT_EQ(screen.RowText(1).substr(0, 2), "OK");
-  EXPECT_GE(screen.cursorRow(), 1);
-  EXPECT_LE(screen.cursorRow(), Screen::kRows);
-}
 
 TEST(ScreenModel, WritesWrapAndScrollInsideTheWindow) {
   Screen screen;
@@ -195,6 +67,40 @@ TEST(ScreenModel, ColoursClearsAndRows) {
   EXPECT_EQ(screen.cursorRow(), 25);
   EXPECT_EQ(screen.cursorCol(), 1);
   EXPECT_GT(screen.version(), before);
+}
+
+TEST(ScreenModel, InterpreterOperationsKeepTheCurrentColour) {
+  Screen screen;
+  screen.SetColour(14, 1);
+  screen.SetWindow(2, 4);
+  screen.MoveCursor(4, 79);
+  screen.PutGlyph('a', 9, 3, true);
+  screen.PutGlyph('b', 9, 3, true);
+  EXPECT_EQ(screen.At(4, 80), (Cell{'b', 9, 3, true}));
+  screen.PutGlyph('c', 2, 5, false);  // wraps: the window scrolls, new row on 5
+  EXPECT_EQ(screen.At(3, 80), (Cell{'b', 9, 3, true}));
+  EXPECT_EQ(screen.At(4, 1), (Cell{'c', 2, 5, false}));
+  EXPECT_EQ(screen.At(4, 2), (Cell{' ', 14, 5, false}));
+  EXPECT_EQ(screen.fg(), 14);
+  EXPECT_EQ(screen.bg(), 1);
+  EXPECT_FALSE(screen.blink());
+
+  screen.LineFeed(7, 6);  // at the window's bottom: scrolls, column kept
+  EXPECT_EQ(screen.At(3, 1).ch, 'c');
+  EXPECT_EQ(screen.At(4, 1), (Cell{' ', 14, 6, false}));
+  EXPECT_EQ(screen.cursorRow(), 4);
+  EXPECT_EQ(screen.cursorCol(), 7);
+
+  const Cell blank{' ', 3, 4, false};
+  screen.FillRowFrom(3, 79, blank);
+  EXPECT_EQ(screen.At(3, 78), (Cell{' ', 14, 5, false}));
+  EXPECT_EQ(screen.At(3, 79), blank);
+  EXPECT_EQ(screen.At(3, 80), blank);
+  screen.Fill(blank);
+  EXPECT_EQ(screen.At(1, 1), blank);
+  EXPECT_EQ(screen.At(25, 80), blank);
+  EXPECT_EQ(screen.cursorRow(), 4);  // the cursor stays
+  EXPECT_EQ(screen.cursorCol(), 7);
 }
 
 }  // namespace

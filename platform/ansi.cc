@@ -1,0 +1,177 @@
+#include "platform/ansi.h"
+
+#include <algorithm>
+
+namespace tangloom {
+
+namespace {
+
+constexpr uint8_t kEsc = 27;
+// A parameter string longer than any real sequence is cut here, so a broken
+// stream cannot grow it without end.
+constexpr size_t kMaxParams = 32;
+
+// ANSI colour order (black, red, green, yellow, blue, magenta, cyan, white) to
+// the PC's (black, blue, green, cyan, red, magenta, brown, grey).
+constexpr uint8_t kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+}  // namespace
+
+void AnsiInterpreter::Write(std::string_view bytes) {
+  for (char c : bytes) Byte(static_cast<uint8_t>(c));
+}
+
+void AnsiInterpreter::Byte(uint8_t b) {
+  if (state_ == 1) {  // after ESC
+    if (b == '[') {
+      state_ = 2;
+      params_.clear();
+      return;
+    }
+    state_ = 0;
+    if (b == kEsc) {
+      state_ = 1;
+      return;
+    }
+    // A lone ESC is dropped; the byte after it is ordinary.
+  } else if (state_ == 2) {        // inside ESC [
+    if (b >= 0x20 && b <= 0x3f) {  // parameter and intermediate bytes
+      if (params_.size() < kMaxParams) params_ += static_cast<char>(b);
+      return;
+    }
+    state_ = 0;
+    if (b >= 0x40 && b <= 0x7e) {
+      Sequence(static_cast<char>(b));
+      return;
+    }
+    // Anything else breaks the sequence off and counts as ordinary.
+  }
+
+  const int row = screen_.cursorRow();
+  const int col = screen_.cursorCol();
+  switch (b) {
+    case kEsc:
+      state_ = 1;
+      return;
+    case 0:
+      return;
+    case 7:  // BEL
+      screen_.Bell();
+      return;
+    case 8:  // BS: back one column, nothing erased
+      screen_.MoveCursor(row, col - 1);
+      return;
+    case 9:  // TAB: the next multiple of eight
+      screen_.MoveCursor(row, ((col - 1) / 8 + 1) * 8 + 1);
+      return;
+    case 10:  // LF: down one row, same column
+      screen_.LineFeed(col, bg_);
+      return;
+    case 13:  // CR
+      screen_.MoveCursor(row, 1);
+      return;
+    default:
+      break;
+  }
+  int fg = fg_ + (bold_ ? 8 : 0);
+  int bg = bg_;
+  if (reverse_) {
+    fg = bg_ + (bold_ ? 8 : 0);
+    bg = fg_;
+  }
+  if (concealed_) fg = bg;
+  screen_.PutGlyph(b, fg, bg, blink_);
+}
+
+std::vector<int> AnsiInterpreter::Numbers() const {
+  std::vector<int> numbers(1, 0);
+  bool any = false;
+  for (char c : params_) {
+    if (c == ';') {
+      numbers.push_back(0);
+    } else if (c >= '0' && c <= '9') {
+      numbers.back() = std::min(9999, numbers.back() * 10 + (c - '0'));
+      any = true;
+    }
+  }
+  if (!any && numbers.size() == 1) numbers.clear();
+  return numbers;
+}
+
+Cell AnsiInterpreter::Blank() const {
+  return Cell{' ', static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_), false};
+}
+
+void AnsiInterpreter::Sequence(char final) {
+  // Private sequences (ESC [ ? ..., ESC [ = ...) and those with intermediate
+  // bytes are not ANSI.SYS's business.
+  for (char c : params_) {
+    if (c != ';' && (c < '0' || c > '9')) return;
+  }
+  std::vector<int> n = Numbers();
+  auto param = [&n](size_t i, int fallback) { return i < n.size() && n[i] > 0 ? n[i] : fallback; };
+  const int row = screen_.cursorRow();
+  const int col = screen_.cursorCol();
+  switch (final) {
+    case 'H':  // CUP - ECMA-48 8.3.21
+    case 'f':  // HVP - ECMA-48 8.3.63
+      screen_.MoveCursor(param(0, 1), param(1, 1));
+      break;
+    case 'A':  // CUU - ECMA-48 8.3.22
+      screen_.MoveCursor(row - param(0, 1), col);
+      break;
+    case 'B':  // CUD - ECMA-48 8.3.19
+      screen_.MoveCursor(row + param(0, 1), col);
+      break;
+    case 'C':  // CUF - ECMA-48 8.3.20
+      screen_.MoveCursor(row, col + param(0, 1));
+      break;
+    case 'D':  // CUB - ECMA-48 8.3.18
+      screen_.MoveCursor(row, col - param(0, 1));
+      break;
+    case 'J':  // ED - ECMA-48 8.3.39; ANSI.SYS knows only 2J
+      if (n.size() == 1 && n[0] == 2) {
+        screen_.Fill(Blank());
+        screen_.MoveCursor(1, 1);
+      }
+      break;
+    case 'K':  // EL - ECMA-48 8.3.41, to the end of the line
+      if (n.empty() || n[0] == 0) screen_.FillRowFrom(row, col, Blank());
+      break;
+    case 'm':  // SGR - ECMA-48 8.3.117
+      if (n.empty()) n.push_back(0);
+      for (int p : n) Attribute(p);
+      break;
+    case 's':  // save the cursor (ANSI.SYS)
+      savedRow_ = row;
+      savedCol_ = col;
+      break;
+    case 'u':  // restore it
+      screen_.MoveCursor(savedRow_, savedCol_);
+      break;
+    default:
+      break;
+  }
+}
+
+void AnsiInterpreter::Attribute(int p) {
+  if (p == 0) {
+    bold_ = blink_ = reverse_ = concealed_ = false;
+    fg_ = 7;
+    bg_ = 0;
+  } else if (p == 1) {
+    bold_ = true;
+  } else if (p == 5) {
+    blink_ = true;
+  } else if (p == 7) {
+    reverse_ = true;
+  } else if (p == 8) {
+    concealed_ = true;
+  } else if (p >= 30 && p <= 37) {
+    fg_ = kAnsiToPc[p - 30];
+  } else if (p >= 40 && p <= 47) {
+    bg_ = kAnsiToPc[p - 40];
+  }
+}
+
+}  // namespace tangloom
