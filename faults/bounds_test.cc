@@ -221,13 +221,24 @@ TEST(FileModeTest, TheLockFileIsTheOwnersOrTheGroups) {
   EXPECT_EQ(ModeOf(dir.path() + "/tangloom.lck"), 0600u);
 
   if (geteuid() != 0) GTEST_SKIP() << "another user needs root to be made";
+  // The way to the directory is open to everyone: a file of mode 0644 there
+  // can be read by another user, the lock file cannot.
+  const std::string parent = std::filesystem::path(dir.path()).parent_path().string();
+  ASSERT_EQ(chmod(parent.c_str(), 0755), 0);
+  dir.Write("open.txt", "x");
+  ASSERT_EQ(chmod((dir.path() + "/open.txt").c_str(), 0644), 0);
   const std::string lockPath = dir.path() + "/tangloom.lck";
+  const std::string openPath = dir.path() + "/open.txt";
   tangloom::testing::Child other = tangloom::testing::Child::Fork([&] {
     if (setgid(65534) != 0 || setuid(65534) != 0) return 2;
+    const int readable = open(openPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (readable < 0) return 3;
+    close(readable);
     const int fd = open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
     return fd < 0 && errno == EACCES ? 0 : 1;
   });
   EXPECT_EQ(other.Wait(30), 0);  // another user cannot open it, so cannot hold it
+  dir.Remove("open.txt");
 }
 
 // ---- Bad data: no playable word, an absurd count ----
