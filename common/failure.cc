@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <utility>
 
 namespace tangloom {
 
@@ -31,6 +32,22 @@ bool IsDirectory(const std::string& path) {
 
 FileError::FileError(ErrorCode code, const std::string& path)
     : std::runtime_error(Message(code, path)), code_(code), path_(path) {}
+
+FileError::FileError(ErrorCode code, const std::string& path, std::string text, std::string detail)
+    : std::runtime_error(path + ": " + detail),
+      code_(code),
+      path_(path),
+      text_(std::move(text)),
+      detail_(std::move(detail)) {}
+
+std::string StopText(const FileError& failure) {
+  return failure.text().empty() ? FailureText(failure.code()) : failure.text();
+}
+
+std::string FileLine(std::string_view program, const FileError& failure) {
+  if (failure.detail().empty()) return {};
+  return std::string(program) + ": " + failure.path() + ": " + failure.detail();
+}
 
 ErrorCode ErrorCodeFromErrno(int err) {
   switch (err) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace tangloom {
 
@@ -27,13 +28,30 @@ enum class ErrorCode : int16_t {
 class FileError : public std::runtime_error {
  public:
   FileError(ErrorCode code, const std::string& path);
+  /// A failure that its error number alone does not explain (a lock held too
+  /// long, a setting out of range, a file that is not a file): `text` is the
+  /// line the sysop's screen shows in place of the number's text, `detail`
+  /// what happened to `path`, for the one line naming the file.
+  FileError(ErrorCode code, const std::string& path, std::string text, std::string detail);
   ErrorCode code() const { return code_; }
   const std::string& path() const { return path_; }
+  /// The failure's own screen text; empty when FailureText(code()) says it.
+  const std::string& text() const { return text_; }
+  const std::string& detail() const { return detail_; }
 
  private:
   ErrorCode code_;
   std::string path_;
+  std::string text_;
+  std::string detail_;
 };
+
+/// The line that stops the game or the utility: the failure's own text, else
+/// FailureText of its number.
+std::string StopText(const FileError& failure);
+
+/// "PROGRAM: PATH: DETAIL" for a failure with a detail; empty without one.
+std::string FileLine(std::string_view program, const FileError& failure);
 
 /// The error number for an errno value of a failed open, read or write.
 ErrorCode ErrorCodeFromErrno(int err);

@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <vector>
@@ -97,6 +99,11 @@ class Descriptor {
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
   int get() const { return fd_; }
+  int Release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
   /// Closes now; false (errno set) when the close reports a failure.
   bool Close() {
     int fd = fd_;
@@ -108,12 +115,15 @@ class Descriptor {
   int fd_;
 };
 
-int OpenTemporary(const std::string& directory, const std::string& base, std::string* tempPath) {
+// `mode` is the temporary's mode from its creation on: nobody the old file
+// keeps out may open it meanwhile.
+int OpenTemporary(const std::string& directory, const std::string& base, mode_t mode,
+                  std::string* tempPath) {
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
     *tempPath = Join(directory, "." + base + ".tmp" + std::to_string(getpid()) + "." +
                                     std::to_string(counter++));
-    int fd = open(tempPath->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int fd = open(tempPath->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   errno = EEXIST;
@@ -141,6 +151,31 @@ void RemoveStaleTemporaries(const std::string& directory, const std::string& bas
     }
   }
   closedir(dir);
+}
+
+// A NodeLock outside of any LockWaitScope sleeps on the steady clock.
+class SleepingWaiter final : public LockWaiter {
+ public:
+  double Now() override {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+  }
+  void Pause(double seconds) override { SleepSeconds(seconds); }
+};
+
+LockWaiter* gLockWaiter = nullptr;
+
+// The pauses between tries grow from the first to the last: a lock held for
+// a moment is taken at once, a long hold costs no CPU.
+constexpr double kFirstLockPause = 0.001;
+constexpr double kLongestLockPause = 0.05;
+
+// Owner only; the group too where the game directory is the group's.
+mode_t LockFileMode(const std::string& directory) {
+  struct stat st;
+  if (stat(directory.c_str(), &st) == 0 && (st.st_mode & S_IWGRP) != 0) return 0660;
+  return 0600;
 }
 
 void SyncDirectory(const std::string& directory) {
@@ -190,6 +225,40 @@ bool FileExists(std::string_view name) {
   return stat(ResolvePath(name).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+std::string ReadRegularFile(std::string_view name, size_t maxBytes) {
+  std::string path = ResolvePath(name);
+  // Non-blocking: opening a FIFO must not wait for its writer.
+  int raw = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (raw < 0) ThrowFileError(errno, path);
+  Descriptor fd(raw);
+  struct stat st;
+  if (fstat(fd.get(), &st) != 0) ThrowFileError(errno, path);
+  if (!S_ISREG(st.st_mode)) {
+    throw FileError(ErrorCode::kPathFileAccess, path, "", "not a regular file");
+  }
+  const std::string tooLong = "longer than " + std::to_string(maxBytes) + " bytes";
+  if (static_cast<uintmax_t>(st.st_size) > maxBytes) {
+    throw FileError(ErrorCode::kPathFileAccess, path, "", tooLong);
+  }
+  std::string bytes;
+  bytes.reserve(static_cast<size_t>(st.st_size));
+  char buf[65536];
+  for (;;) {
+    ssize_t n = read(fd.get(), buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ThrowFileError(errno, path);
+    }
+    if (n == 0) break;
+    // A file that grows while it is read is held to the bound all the same.
+    if (bytes.size() + static_cast<size_t>(n) > maxBytes) {
+      throw FileError(ErrorCode::kPathFileAccess, path, "", tooLong);
+    }
+    bytes.append(buf, static_cast<size_t>(n));
+  }
+  return bytes;
+}
+
 std::string ReadWholeFile(std::string_view name) {
   std::string path = ResolvePath(name);
   int raw = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -226,8 +295,12 @@ void ReplaceFile(std::string_view name, std::string_view bytes) {
 
   const std::string directory = ParentDirectory(path);
   RemoveStaleTemporaries(directory, BaseName(path));
+  mode_t mode = hadOld ? old.st_mode & 0777 : 0666;
+  // Until it is given the old file's owner and group, the temporary is ours:
+  // only our own bits may stand.
+  if (hadOld && (old.st_uid != geteuid() || old.st_gid != getegid())) mode &= 0700;
   std::string tempPath;
-  int raw = OpenTemporary(directory, BaseName(path), &tempPath);
+  int raw = OpenTemporary(directory, BaseName(path), mode, &tempPath);
   if (raw < 0) ThrowFileError(errno, path);
   Descriptor fd(raw);
   auto fail = [&](int err) {
@@ -294,18 +367,48 @@ bool DeleteFile(std::string_view name) {
   ThrowFileError(errno, path);
 }
 
+LockWaitScope::LockWaitScope(LockWaiter& waiter) : previous_(gLockWaiter) {
+  gLockWaiter = &waiter;
+}
+
+LockWaitScope::~LockWaitScope() {
+  gLockWaiter = previous_;
+}
+
 NodeLock::NodeLock(std::string_view directory) {
   std::string dir = ResolvePath(directory.empty() ? "." : directory);
   std::string path = ResolvePath(Join(dir, "tangloom.lck"));
-  fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd_ < 0) ThrowFileError(errno, path);
-  while (flock(fd_, LOCK_EX) != 0) {
-    if (errno == EINTR) continue;
-    int err = errno;
-    close(fd_);
-    fd_ = -1;
-    ThrowFileError(err, path);
+  const mode_t mode = LockFileMode(dir);
+  int raw = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, mode);
+  if (raw < 0) ThrowFileError(errno, path);
+  Descriptor fd(raw);
+  // Whoever can open the file can hold the lock: the umask may not take the
+  // group's bits, and a lock file left open to others is closed to them.
+  struct stat st;
+  if (fstat(fd.get(), &st) == 0 && st.st_uid == geteuid() && (st.st_mode & 0777) != mode &&
+      fchmod(fd.get(), mode) != 0) {
+    errno = 0;
   }
+  SleepingWaiter sleeping;
+  LockWaiter& waiter = gLockWaiter != nullptr ? *gLockWaiter : sleeping;
+  double giveUpAt = -1;
+  double pause = kFirstLockPause;
+  while (flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) ThrowFileError(errno, path);
+    const double now = waiter.Now();
+    if (giveUpAt < 0) {
+      giveUpAt = now + kNodeLockWaitSeconds;
+    } else if (now >= giveUpAt) {
+      throw FileError(ErrorCode::kPermissionDenied, path,
+                      "Lock held by another program: " + BaseName(path),
+                      "lock held by another program for " +
+                          std::to_string(static_cast<int>(kNodeLockWaitSeconds)) + " seconds");
+    }
+    waiter.Pause(std::min(pause, giveUpAt - now));
+    pause = std::min(pause * 2, kLongestLockPause);
+  }
+  fd_ = fd.Release();
 }
 
 NodeLock::~NodeLock() {
@@ -313,6 +416,13 @@ NodeLock::~NodeLock() {
     flock(fd_, LOCK_UN);
     close(fd_);
   }
+}
+
+void SleepSeconds(double seconds) {
+  if (!(seconds > 0)) return;
+  const auto whole = static_cast<time_t>(seconds);
+  timespec ts{whole, static_cast<long>((seconds - static_cast<double>(whole)) * 1e9)};
+  nanosleep(&ts, nullptr);  // a signal cuts it short; the caller looks at it
 }
 
 RecordReader ReadRecords(std::string_view name) {

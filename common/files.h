@@ -22,6 +22,11 @@ bool FileExists(std::string_view name);
 /// for other failures.
 std::string ReadWholeFile(std::string_view name);
 
+/// The whole of a file that must be a regular file of at most `maxBytes`
+/// (a drop file the BBS wrote): a device, a FIFO, a directory or a longer
+/// file is a FileError naming it, and nothing waits on a FIFO's writer.
+std::string ReadRegularFile(std::string_view name, size_t maxBytes);
+
 /// Replaces the file atomically: a temporary file in the same directory,
 /// flushed to disk, renamed over the old one, keeping its permissions.
 /// FileError on failure, the old file then left whole. Temporary files of the
@@ -40,8 +45,44 @@ void WriteInPlace(std::string_view name, std::string_view bytes);
 /// Deletes a file; false when it did not exist.
 bool DeleteFile(std::string_view name);
 
+/// How a program waits while another one holds the node lock. flock tells
+/// nobody when a lock comes free, so the lock is tried again after pauses.
+class LockWaiter {
+ public:
+  virtual ~LockWaiter() = default;
+  /// Seconds on the program's steady timeline (the bound is measured there).
+  virtual double Now() = 0;
+  /// Lets about `seconds` pass; the program's own timers and hang-up handling
+  /// go on (they may end the program).
+  virtual void Pause(double seconds) = 0;
+};
+
+/// While it lives, every NodeLock of the process waits through `waiter` (the
+/// door's, with its event pump); outside of one, NodeLock sleeps on the
+/// steady clock.
+class LockWaitScope {
+ public:
+  explicit LockWaitScope(LockWaiter& waiter);
+  ~LockWaitScope();
+  LockWaitScope(const LockWaitScope&) = delete;
+  LockWaitScope& operator=(const LockWaitScope&) = delete;
+
+ private:
+  LockWaiter* previous_;
+};
+
+/// Sleeps on the steady clock; a signal ends the sleep early.
+void SleepSeconds(double seconds);
+
+/// How long a NodeLock waits for another holder before it gives up.
+inline constexpr double kNodeLockWaitSeconds = 30;
+
 /// The advisory lock on "tangloom.lck" in a game directory, serialising every
-/// read-modify-write of the shared game files between nodes. Blocks until held.
+/// read-modify-write of the shared game files between nodes. The file is
+/// readable and writable by its owner only, and by the group when the game
+/// directory is group-writable (nodes run as users of one group). Waits for
+/// another holder for at most kNodeLockWaitSeconds, then a FileError says the
+/// lock is held.
 class NodeLock {
  public:
   explicit NodeLock(std::string_view directory = ".");

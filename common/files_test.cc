@@ -332,6 +332,117 @@ TEST_F(FilesTest, NodeLockSerialisesProcesses) {
   close(release[1]);
 }
 
+// A waiter on a clock of its own: each pause moves it on, and `onPause` may
+// act at a given pause.
+class CountingWaiter final : public LockWaiter {
+ public:
+  double Now() override { return now; }
+  void Pause(double seconds) override {
+    pauses.push_back(seconds);
+    now += seconds;
+    if (onPause) onPause(pauses.size());
+  }
+  double now = 1000;
+  std::vector<double> pauses;
+  std::function<void(size_t)> onPause;
+};
+
+// A child that holds the lock of `dir` until its pipe is written to.
+struct Holder {
+  explicit Holder(const std::string& dir) {
+    int held[2];
+    EXPECT_EQ(pipe(held), 0);
+    EXPECT_EQ(pipe(release), 0);
+    child = testing::Child::Fork([&] {
+      NodeLock lock(dir);
+      char c = 'h';
+      if (write(held[1], &c, 1) != 1) return 2;
+      return read(release[0], &c, 1) == 1 ? 0 : 3;
+    });
+    char c = 0;
+    EXPECT_EQ(read(held[0], &c, 1), 1);
+    close(held[0]);
+    close(held[1]);
+  }
+  ~Holder() {
+    close(release[0]);
+    close(release[1]);
+  }
+  void Release() {
+    EXPECT_EQ(write(release[1], "r", 1), 1);
+    EXPECT_EQ(child.Wait(kChildSeconds), 0);
+  }
+  int release[2];
+  testing::Child child;
+};
+
+TEST_F(FilesTest, NodeLockGivesUpAfterThirtySecondsOfPauses) {
+  Holder holder(dir_);
+  CountingWaiter waiter;
+  LockWaitScope scope(waiter);
+  try {
+    NodeLock lock(dir_);
+    ADD_FAILURE() << "the lock was taken";
+  } catch (const FileError& failure) {
+    EXPECT_EQ(failure.code(), ErrorCode::kPermissionDenied);
+    EXPECT_EQ(failure.path(), P("tangloom.lck"));
+    EXPECT_EQ(StopText(failure), "Lock held by another program: tangloom.lck");
+    EXPECT_EQ(FileLine("tglaux", failure),
+              "tglaux: " + P("tangloom.lck") + ": lock held by another program for 30 seconds");
+  }
+  EXPECT_DOUBLE_EQ(waiter.now, 1030);
+  // Short pauses first, then none longer than a twentieth of a second: a
+  // lock let go is taken soon, and the wait costs no CPU.
+  ASSERT_GE(waiter.pauses.size(), 3u);
+  EXPECT_DOUBLE_EQ(waiter.pauses[0], 0.001);
+  EXPECT_DOUBLE_EQ(waiter.pauses[1], 0.002);
+  EXPECT_LE(*std::max_element(waiter.pauses.begin(), waiter.pauses.end()), 0.05);
+  EXPECT_LT(waiter.pauses.size(), 620u);
+  holder.Release();
+}
+
+TEST_F(FilesTest, NodeLockTakenOnceTheHolderLetsGo) {
+  Holder holder(dir_);
+  CountingWaiter waiter;
+  waiter.onPause = [&](size_t pause) {
+    if (pause == 20) holder.Release();
+  };
+  LockWaitScope scope(waiter);
+  { NodeLock lock(dir_); }
+  EXPECT_EQ(waiter.pauses.size(), 20u);
+  EXPECT_LT(waiter.now, 1030);
+}
+
+TEST_F(FilesTest, ReadRegularFileOnlyWithinItsBound) {
+  Write("DOOR.SYS", std::string(100, 'x'));
+  EXPECT_EQ(ReadRegularFile(P("door.sys"), 100), std::string(100, 'x'));
+  ASSERT_EQ(mkfifo(P("fifo").c_str(), 0600), 0);
+  MakeDir("sub");
+  const struct {
+    std::string name;
+    size_t bound;
+    ErrorCode code;
+    std::string detail;
+  } cases[] = {
+      {P("DOOR.SYS"), 99, ErrorCode::kPathFileAccess, "longer than 99 bytes"},
+      {P("fifo"), 100, ErrorCode::kPathFileAccess, "not a regular file"},
+      {P("sub"), 100, ErrorCode::kPathFileAccess, "not a regular file"},
+      {"/dev/zero", 100, ErrorCode::kPathFileAccess, "not a regular file"},
+      {P("missing"), 100, ErrorCode::kFileNotFound, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      ReadRegularFile(c.name, c.bound);
+      ADD_FAILURE() << "read";
+    } catch (const FileError& failure) {
+      EXPECT_EQ(failure.code(), c.code);
+      EXPECT_EQ(failure.detail(), c.detail);
+      EXPECT_EQ(failure.path(), c.name);
+    }
+  }
+}
+
 TEST(FailureText, Texts) {
   const struct {
     int code;

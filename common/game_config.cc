@@ -1,5 +1,6 @@
 #include "common/game_config.h"
 
+#include "common/failure.h"
 #include "common/files.h"
 #include "common/numbers.h"
 #include "common/textrec.h"
@@ -16,6 +17,16 @@ GameConfig ReadGameConfig(const std::string& path) {
   config.TournamentFlag = in.ReadText();
   config.ColourBulletinFile = in.ReadText();
   config.PlainBulletinFile = in.ReadText();
+  // Each puzzle is a draw from the lists (and a record of the tournament
+  // list): a count beyond any game would keep both programs drawing for ages.
+  if (!(config.PuzzlesPerGame <= kMostPuzzlesPerGame)) {
+    const std::string value = SingleText(config.PuzzlesPerGame);
+    const std::string most = SingleText(kMostPuzzlesPerGame);
+    throw FileError(
+        ErrorCode::kBadRecordNumber, path,
+        "Puzzles per game in " + path + " out of range: " + value + " (at most " + most + ")",
+        "puzzles per game " + value + " is more than " + most);
+  }
   return config;
 }
 

@@ -16,7 +16,12 @@ struct GameConfig {
   std::string PlainBulletinFile;
 };
 
+/// The most puzzles a game (and the day's tournament list) may have.
+inline constexpr float kMostPuzzlesPerGame = 10000;
+
 /// Reads the seven values with Read field (FileError when missing or short).
+/// A number of puzzles above kMostPuzzlesPerGame is refused: a FileError
+/// naming the file and the value.
 GameConfig ReadGameConfig(const std::string& path);
 
 /// The reset form of the file: the first three values and `resetMonth` as

@@ -102,11 +102,26 @@ void ReadConfiguration(CallInfo& call, const std::string& path, int32_t& locatio
   throw ProgramEnd{0};
 }
 
+// Far above any drop file a BBS writes; a device or a runaway file is no call.
+constexpr size_t kMostDropFileBytes = 1 << 20;
+
 void RunDropFileReader(Door& door) {
   const DropKindRow* kind = DropKindRowOf(door.call.dropFilePath);
   if (kind == nullptr) UnknownKindStop(door);
-  DropRead read = ReadDropFiles(*kind, door.call, door.clock().Now(), ReadWholeFile);
-  if (const auto* failure = std::get_if<DropFailure>(&read)) DropFailureStop(door, *failure);
+  std::string fileLine;  // what a file that is no drop file was
+  auto source = [&fileLine](const std::string& path) {
+    try {
+      return ReadRegularFile(path, kMostDropFileBytes);
+    } catch (const FileError& failure) {
+      fileLine = FileLine("tangl30", failure);
+      throw;
+    }
+  };
+  DropRead read = ReadDropFiles(*kind, door.call, door.clock().Now(), source);
+  if (const auto* failure = std::get_if<DropFailure>(&read)) {
+    if (!fileLine.empty()) door.console().LocalMessage(fileLine);
+    DropFailureStop(door, *failure);
+  }
   door.call = std::get<CallInfo>(std::move(read));
 }
 

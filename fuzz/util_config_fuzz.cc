@@ -58,6 +58,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     config = ReadGameConfig(dir.path() + "/sysop.cfg");
   } catch (const FileError& e) {
+    if (!e.detail().empty()) {
+      // A puzzle count beyond any game: every mode refuses it, naming it.
+      for (const char* mode : {"fuzz", "tourny", "reset", "bull"}) {
+        Install(dir, bytes);
+        const UtilityRun refused = RunIn(dir, {mode});
+        Check(refused.status == 1, "a refused sysop.cfg did not stop the utility", bytes);
+      }
+      return 0;
+    }
     Check(e.code() == ErrorCode::kInputPastEnd, "sysop.cfg failed other than by input past end",
           bytes);
     readable = false;

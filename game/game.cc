@@ -59,8 +59,11 @@ void Game::GameMain(const DoorOptions& options) {
     GameMenu();
   } catch (const FileError& failure) {
     // The game's own files: the program stops, nothing is written back.
-    stopText = FailureText(failure.code());
+    stopText = StopText(failure);
     door_.printer().LocalLine(stopText, 12, 0);
+    if (const std::string line = FileLine("tangl30", failure); !line.empty()) {
+      door_.console().LocalMessage(line);
+    }
     throw ProgramEnd{1};
   }
 }

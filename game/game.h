@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/files.h"
 #include "common/random.h"
 #include "door/door.h"
 #include "game/game_files.h"
@@ -78,6 +79,8 @@ class Game {
   /// Centred on its row, whatever the style's column says.
   void PrintCentred(const std::string& text, PrintStyle style);
   void ClearLetters();
+  /// The word lists this call draws from, as one name for a message.
+  std::string DrawnListsName() const;
   /// Seeds the generator from the time of day. A reading equal to the last
   /// seed would only replay the numbers already drawn, so it is skipped.
   void Reseed();
@@ -86,7 +89,27 @@ class Game {
   bool TournamentPlay() const { return UpperCased(config.TournamentFlag) == "Y"; }
   std::string TodayText() const { return door_.clock().Now().DateText(); }
 
+  // While the node lock is waited for, the call's timers, sysop keys and
+  // hang-up go on, and the bound is measured on the door's clock.
+  class PumpLockWaiter final : public LockWaiter {
+   public:
+    explicit PumpLockWaiter(Door& door) : door_(door) {}
+    double Now() override { return door_.clock().Monotonic(); }
+    // The pause is a sleep, not a wait of the pump: the door's clock may be a
+    // test's, which would jump the time ahead instead. The step after it
+    // runs what fell due, a hang-up first.
+    void Pause(double seconds) override {
+      SleepSeconds(seconds);
+      door_.input().WaitStep(door_.clock().Monotonic());
+    }
+
+   private:
+    Door& door_;
+  };
+
   Door& door_;
+  PumpLockWaiter lockWaiter_{door_};
+  LockWaitScope lockWaitScope_{lockWaiter_};
   std::array<LetterPlace, 12> letters_{};
   double lastSeed_ = -1;
   bool puzzleTimeUp_ = false;

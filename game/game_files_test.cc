@@ -49,6 +49,32 @@ TEST(GameConfigTest, MissingOrShortFileFails) {
   EXPECT_EQ(FailureOf([] { ReadGameConfig(kConfigFile); }), ErrorCode::kInputPastEnd);
 }
 
+TEST(GameConfigTest, PuzzleCountBeyondAnyGameIsRefused) {
+  TempDir dir;
+  const auto config = [&](const std::string& puzzles) {
+    dir.Write("sysop.cfg", Crlf(puzzles + "\n5\n100\n3\nY\nbullcol.ans\nbullmono.txt\n"));
+    return ReadGameConfig(kConfigFile);
+  };
+  EXPECT_EQ(config("10000").PuzzlesPerGame, 10000);
+  EXPECT_EQ(config("-1E30").PuzzlesPerGame, -1e30f);  // ten puzzles, as for 0
+  const struct {
+    const char* puzzles;
+    std::string value;  // as the message shows it
+  } cases[] = {{"10000.5", "10000.5"}, {"1E30", "1E+30"}, {"1E99", "3.402823E+38"}};
+  for (const auto& [puzzles, value] : cases) {
+    SCOPED_TRACE(puzzles);
+    try {
+      config(puzzles);
+      ADD_FAILURE() << "read";
+    } catch (const FileError& failure) {
+      EXPECT_EQ(StopText(failure),
+                "Puzzles per game in sysop.cfg out of range: " + value + " (at most 10000)");
+      EXPECT_EQ(FileLine("tglaux", failure),
+                "tglaux: sysop.cfg: puzzles per game " + value + " is more than 10000");
+    }
+  }
+}
+
 TEST(GameConfigTest, ResetFormIsFourNumberRecordsAndThreePlainLines) {
   GameConfig config{10, 5, 100, 1, "Y", "c:\\bbs\\bullcol.ans", "bullmono.txt"};
   EXPECT_EQ(ResetConfigText(config, 3),

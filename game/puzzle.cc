@@ -1,6 +1,10 @@
 // Drawing a puzzle: a word and its clue from a list, its bonus, its shuffle.
 #include "game/game.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "common/failure.h"
 #include "common/files.h"
 #include "common/numbers.h"
 #include "common/textrec.h"
@@ -12,6 +16,10 @@ namespace {
 constexpr size_t kShortestWord = 4;
 constexpr size_t kLongestWord = 12;
 constexpr float kMostLists = 50;
+// Draws in a row that find no word of a playable length before the lists are
+// taken for lists without one (with one playable word in a hundred, 1000
+// draws all miss it once in 23,000 puzzles).
+constexpr int kMostUnplayableDraws = 1000;
 
 }  // namespace
 
@@ -19,8 +27,24 @@ void Game::ClearLetters() {
   letters_.fill(LetterPlace{});
 }
 
+// The lists the draws of this call come from, for the sysop.
+std::string Game::DrawnListsName() const {
+  if (TournamentPlay()) return kTournamentFile;
+  if (config.ListCount == 1) return kSingleWordListFile;
+  const int last = static_cast<int>(std::clamp(std::ceil(config.ListCount), 1.0f, kMostLists));
+  if (last == 1) return WordListFile(1);
+  return WordListFile(1) + " to " + WordListFile(last);
+}
+
 void Game::DrawPuzzle() {
-  for (;;) {
+  for (int draws = 0;; ++draws) {
+    if (draws == kMostUnplayableDraws) {
+      const std::string lists = DrawnListsName();
+      throw FileError(ErrorCode::kPathFileAccess, lists, "No playable word in " + lists,
+                      "no word of " + std::to_string(kShortestWord) + " to " +
+                          std::to_string(kLongestWord) + " characters in " +
+                          std::to_string(kMostUnplayableDraws) + " draws");
+    }
     ClearLetters();
     std::string list;
     int records = 0;

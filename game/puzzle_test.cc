@@ -217,6 +217,70 @@ TEST_F(PuzzleTest, NormalPlaySkipsThreeAndThirteenLetterWords) {
   EXPECT_EQ(game.TournamentIndex, 0);
 }
 
+// Lists without a playable word end the call after 1000 draws in a row,
+// naming the lists; every rejected word's bonus line is shown up to then.
+TEST_F(PuzzleTest, ThousandUnplayableDrawsInARowEndTheCall) {
+  struct Case {
+    const char* what;
+    float listCount;
+    std::string tournamentFlag;
+    const char* lists;
+  };
+  const std::vector<Case> cases = {
+      {"the single list", 1, "N", "word1.txt"},
+      {"three lists", 3, "N", "WORD1.TXT to WORD3.TXT"},
+      {"the tournament list", 5, "Y", "tourny.txt"},
+  };
+  const std::string bad = Crlf("\"CAT\",\"PLANT\"\n\"ABCDEFGHIJKLM\",\"ANIMAL\"\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* name : {"word1.txt", "WORD2.TXT", "WORD3.TXT"}) h.dir.Write(name, bad);
+    std::string tournament;
+    for (int i = 0; i < 600; ++i) tournament += bad;
+    h.dir.Write("tourny.txt", tournament);
+    game.config.ListCount = c.listCount;
+    game.config.WordsPerList = 2;
+    game.config.TournamentFlag = c.tournamentFlag;
+    game.TournamentIndex = 0;
+    game.WordBonus = 0;
+    const size_t before = h.line.output().size();
+    try {
+      Draw();
+      ADD_FAILURE() << game.CurrentWord;
+    } catch (const FileError& failure) {
+      EXPECT_EQ(failure.path(), c.lists);
+      EXPECT_EQ(StopText(failure), std::string("No playable word in ") + c.lists);
+      EXPECT_EQ(FileLine("tangl30", failure), std::string("tangl30: ") + c.lists +
+                                                  ": no word of 4 to 12 characters in 1000 draws");
+    }
+    // Every 13-letter word showed its bonus line, with the sum so far.
+    const std::string out = h.line.output().substr(before);
+    size_t lines = 0;
+    for (size_t at = out.find(kBonusLine); at != std::string::npos;
+         at = out.find(kBonusLine, at + 1)) {
+      ++lines;
+    }
+    EXPECT_GT(lines, 0u);
+    EXPECT_LE(lines, 1000u);
+    EXPECT_TRUE(out.ends_with(kBonusLine + NumberText(game.WordBonus) + " points!\x07"));
+    if (c.tournamentFlag == "Y") {
+      EXPECT_EQ(game.TournamentIndex, 1000);
+      EXPECT_EQ(lines, 500u);
+    }
+  }
+}
+
+// A playable word drawn at the last moment is played.
+TEST_F(PuzzleTest, APlayableWordOnTheThousandthDrawIsPlayed) {
+  game.config.TournamentFlag = "Y";
+  std::string tournament;
+  for (int i = 0; i < 999; ++i) tournament += Crlf("\"CAT\",\"PLANT\"\n");
+  h.dir.Write("tourny.txt", tournament + Crlf("\"HORSE\",\"CLUE\"\n"));
+  Draw();
+  EXPECT_EQ(game.CurrentWord, "HORSE");
+  EXPECT_EQ(game.TournamentIndex, 1000);
+}
+
 TEST_F(PuzzleTest, ShuffleReachesEveryOrderEvenly) {
   std::map<std::string, int> orders;
   const int draws = 24000;

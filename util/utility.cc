@@ -45,7 +45,8 @@ int RunUtility(const std::vector<std::string>& args, const UtilitySetup& setup) 
       return kNoMode;
     }
   } catch (const FileError& e) {
-    console.Complain(FailureText(e.code()));
+    console.Complain(StopText(e));
+    if (const std::string line = FileLine("tglaux", e); !line.empty()) console.Complain(line);
     return kFileFailure;
   }
   setup.out->flush();

@@ -1,0 +1,152 @@
+// A second layer for the fault tests, loaded with LD_PRELOAD into the real
+// programs: it lets a test see what no output shows and pass time that a
+// program would sleep.
+//
+//   TANGLOOM_CREATE_LOG  gains the line "MODE PATH" (the mode in octal) for
+//                        each file an open creates, with the mode it has the
+//                        moment it exists
+//   TANGLOOM_SKIP_SLEEPS when set, nanosleep and clock_nanosleep return at
+//                        once, and so does a poll with a time limit that
+//                        finds nothing ready; the monotonic clock moves on by
+//                        the time they were asked for (a wait of 30 seconds
+//                        in a few milliseconds); other clocks are left alone
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+template <typename F>
+F Next(const char* symbol) {
+  return reinterpret_cast<F>(dlsym(RTLD_NEXT, symbol));
+}
+
+using OpenFn = int (*)(const char*, int, ...);
+using OpenatFn = int (*)(int, const char*, int, ...);
+using ClockGettimeFn = int (*)(clockid_t, timespec*);
+
+// Nanoseconds the skipped sleeps have added to the monotonic clock.
+long long skipped = 0;
+
+bool Skipping() {
+  static const bool skipping = std::getenv("TANGLOOM_SKIP_SLEEPS") != nullptr;
+  return skipping;
+}
+
+void Skip(const timespec* request) {
+  if (request != nullptr) {
+    skipped += static_cast<long long>(request->tv_sec) * 1000000000LL + request->tv_nsec;
+  }
+}
+
+// Called after an open that may have created `path`.
+int Created(int fd, const char* path, int flags, bool existed) {
+  const char* logPath = std::getenv("TANGLOOM_CREATE_LOG");
+  if (fd < 0 || existed || (flags & O_CREAT) == 0 || logPath == nullptr) return fd;
+  struct stat st;
+  if (fstat(fd, &st) != 0) return fd;
+  static OpenFn realOpen = Next<OpenFn>("open");
+  const int saved = errno;
+  char line[4352];
+  const int length = std::snprintf(line, sizeof line, "%04o %s\n",
+                                   static_cast<unsigned>(st.st_mode & 07777), path);
+  const int log = realOpen(logPath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (log >= 0) {
+    if (length > 0) {
+      const ssize_t ignored = write(log, line, static_cast<size_t>(length));
+      (void)ignored;
+    }
+    close(log);
+  }
+  errno = saved;
+  return fd;
+}
+
+bool Exists(int dirfd, const char* path) {
+  struct stat st;
+  return fstatat(dirfd, path, &st, 0) == 0;
+}
+
+mode_t ModeArgument(int flags, va_list args) {
+  return (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(args, int)) : 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+int open(const char* path, int flags, ...) {
+  static OpenFn real = Next<OpenFn>("open");
+  va_list args;
+  va_start(args, flags);
+  const mode_t mode = ModeArgument(flags, args);
+  va_end(args);
+  const bool existed = (flags & O_CREAT) != 0 && Exists(AT_FDCWD, path);
+  return Created(real(path, flags, mode), path, flags, existed);
+}
+
+int open64(const char* path, int flags, ...) {
+  static OpenFn real = Next<OpenFn>("open64");
+  va_list args;
+  va_start(args, flags);
+  const mode_t mode = ModeArgument(flags, args);
+  va_end(args);
+  const bool existed = (flags & O_CREAT) != 0 && Exists(AT_FDCWD, path);
+  return Created(real(path, flags, mode), path, flags, existed);
+}
+
+int openat(int dirfd, const char* path, int flags, ...) {
+  static OpenatFn real = Next<OpenatFn>("openat");
+  va_list args;
+  va_start(args, flags);
+  const mode_t mode = ModeArgument(flags, args);
+  va_end(args);
+  const bool existed = (flags & O_CREAT) != 0 && Exists(dirfd, path);
+  return Created(real(dirfd, path, flags, mode), path, flags, existed);
+}
+
+int clock_gettime(clockid_t clock, timespec* ts) {
+  static ClockGettimeFn real = Next<ClockGettimeFn>("clock_gettime");
+  const int result = real(clock, ts);
+  if (result == 0 && Skipping() && (clock == CLOCK_MONOTONIC || clock == CLOCK_BOOTTIME)) {
+    long long ns = static_cast<long long>(ts->tv_nsec) + skipped;
+    ts->tv_sec += static_cast<time_t>(ns / 1000000000LL);
+    ts->tv_nsec = static_cast<long>(ns % 1000000000LL);
+  }
+  return result;
+}
+
+int nanosleep(const timespec* request, timespec* remaining) {
+  using Fn = int (*)(const timespec*, timespec*);
+  static Fn real = Next<Fn>("nanosleep");
+  if (!Skipping()) return real(request, remaining);
+  Skip(request);
+  return 0;
+}
+
+int poll(pollfd* fds, nfds_t count, int timeoutMs) {
+  using Fn = int (*)(pollfd*, nfds_t, int);
+  static Fn real = Next<Fn>("poll");
+  if (!Skipping() || timeoutMs <= 0) return real(fds, count, timeoutMs);
+  const int ready = real(fds, count, 0);
+  if (ready == 0) skipped += static_cast<long long>(timeoutMs) * 1000000LL;
+  return ready;
+}
+
+int clock_nanosleep(clockid_t clock, int flags, const timespec* request, timespec* remaining) {
+  using Fn = int (*)(clockid_t, int, const timespec*, timespec*);
+  static Fn real = Next<Fn>("clock_nanosleep");
+  if (!Skipping() || (flags & TIMER_ABSTIME) != 0) return real(clock, flags, request, remaining);
+  Skip(request);
+  return 0;
+}
+
+}  // extern "C"
