@@ -8,7 +8,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/cp437.h"
+#include "common/cp437.h"
 
 namespace tangloom::fuzz {
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/cp437.h"
+#include "common/cp437.h"
 #include "platform/line.h"
 #include "platform/telnet.h"
 

@@ -16,7 +16,7 @@
 #include <ncursesw/curses.h>
 
 #include "platform/console.h"
-#include "platform/cp437.h"
+#include "common/cp437.h"
 
 namespace tangloom {
 

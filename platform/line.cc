@@ -20,7 +20,7 @@
 #include <stdexcept>
 
 #include "common/failure.h"
-#include "platform/cp437.h"
+#include "common/cp437.h"
 #include "platform/serial_termios.h"
 #include "platform/signals.h"
 #include "platform/telnet.h"

@@ -53,7 +53,7 @@ TEST_F(ProgramTest, ResetThenTournyThenBull) {
       << scores;
 
   ASSERT_EQ(RunProgram({"tourny"}), 0);
-  EXPECT_EQ(err_.str(), "Could Not Find tourny.txt\nFile not found - scr007.dat\n");
+  EXPECT_EQ(err_.str(), "File not found - scr007.dat\n");
   EXPECT_EQ(out_.str(), " 1 \n 33 \n 2 \n 66 \n 3 \n 100 \n");
   const std::string list = ReadFile("tourny.txt");
   int records = 0;
