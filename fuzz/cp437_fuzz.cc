@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "fuzz/fuzz_support.h"
 #include "common/cp437.h"
+#include "fuzz/fuzz_support.h"
 
 namespace tangloom::fuzz {
 namespace {

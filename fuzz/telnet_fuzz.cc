@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <string>
 
-#include "fuzz/fuzz_support.h"
 #include "common/cp437.h"
+#include "fuzz/fuzz_support.h"
 #include "platform/line.h"
 #include "platform/telnet.h"
 

@@ -15,8 +15,8 @@
 #define NCURSES_WIDECHAR 1
 #include <ncursesw/curses.h>
 
-#include "platform/console.h"
 #include "common/cp437.h"
+#include "platform/console.h"
 
 namespace tangloom {
 

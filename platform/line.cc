@@ -19,8 +19,8 @@
 #include <optional>
 #include <stdexcept>
 
-#include "common/failure.h"
 #include "common/cp437.h"
+#include "common/failure.h"
 #include "platform/serial_termios.h"
 #include "platform/signals.h"
 #include "platform/telnet.h"
