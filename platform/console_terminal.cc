@@ -135,6 +135,8 @@ class TerminalConsole : public Console {
 
   ~TerminalConsole() override {
     set_term(term_);
+    // The last picture (the goodbye) is painted before curses lets go.
+    Present();
     if (!suspended_) endwin();
     delscreen(term_);
     fclose(out_);
