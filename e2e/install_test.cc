@@ -25,19 +25,33 @@ TEST(Installation, ProgramsAndSampleInPlaceAndAGameRunsFromACopy) {
   for (const char* program : {"bin/tangl30", "bin/tglaux"}) {
     EXPECT_EQ(access(prefix.File(program).c_str(), X_OK), 0) << program;
   }
+  // The sample's test call (its DOOR.SYS and door.cfg) goes with the
+  // examples, the rest is the game directory to copy.
+  const std::set<std::string> examples = {"DOOR.SYS", "door.cfg"};
   std::set<std::string> sample, installed;
   for (const auto& entry : fs::directory_iterator(SampleDir())) {
     const std::string name = entry.path().filename().string();
-    sample.insert(name);
-    EXPECT_EQ(prefix.Read("share/tangloom/" + name), ReadFile(entry.path().string())) << name;
+    const std::string where =
+        examples.count(name) ? "share/doc/tangloom/examples/" : "share/tangloom/";
+    if (!examples.count(name)) sample.insert(name);
+    EXPECT_EQ(prefix.Read(where + name), ReadFile(entry.path().string())) << name;
   }
   for (const auto& entry : fs::directory_iterator(prefix.File("share/tangloom"))) {
     installed.insert(entry.path().filename().string());
   }
   EXPECT_EQ(installed, sample);
+  EXPECT_EQ(prefix.Read("share/doc/tangloom/README.md"), ReadFile(SourceDir() + "/README.md"));
+  for (const char* page : {"share/man/man1/tangl30.1.gz", "share/man/man1/tglaux.1.gz"}) {
+    EXPECT_TRUE(prefix.Exists(page)) << page;
+  }
 
-  // The sample's DOOR.SYS says "COM0:"; with --line the caller is remote all
-  // the same. The installed door finds the installed tglaux beside it.
+  // A game directory made as the README says: the sample, then the example
+  // configuration and drop file. The sample's DOOR.SYS says "COM0:"; with
+  // --line the caller is remote all the same. The installed door finds the
+  // installed tglaux beside it.
+  for (const auto& entry : fs::directory_iterator(prefix.File("share/doc/tangloom/examples"))) {
+    fs::copy_file(entry.path(), prefix.File("share/tangloom/" + entry.path().filename().string()));
+  }
   GameDir game(prefix.File("share/tangloom"));
   const WordLists words(game.path());
   CallOptions options;

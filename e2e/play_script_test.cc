@@ -57,11 +57,16 @@ TEST(PlayScript, RunsALocalCallInThisTerminal) {
   const std::string& out = sysop.received();
   const size_t at = out.find("Game directory: ");
   ASSERT_NE(at, std::string::npos);
-  // The fresh copy of the sample installation the call ran in.
+  // The fresh copy of the sample installation the call ran in, gone with
+  // the call.
   const std::string game = out.substr(at + 16, out.find_first_of("\r\n", at) - at - 16);
-  EXPECT_TRUE(std::filesystem::exists(game + "/score.dat")) << game;
-  EXPECT_NE(std::filesystem::file_size(game + "/tangloom.log"), 0u);
+  EXPECT_FALSE(game.empty());
+  EXPECT_FALSE(std::filesystem::exists(game)) << game;
   std::filesystem::remove_all(game);
+  // The local screen's last picture, the goodbye, stays on the terminal.
+  EXPECT_NE(sysop.screen().Text().find("Thank you for using"), std::string::npos)
+      << sysop.screen().Text();
+  EXPECT_EQ(out.find("\x1b[?1049l"), std::string::npos);
 }
 
 }  // namespace

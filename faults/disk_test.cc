@@ -159,10 +159,7 @@ TEST(DiskFaultTest, ReadOnlyGameDirectoryChangesNothing) {
   for (const char* mode : {"reset", "tourny", "bull"}) {
     const Outcome run = RunUtility(dir, mode, Env(dir, everything));
     EXPECT_EQ(run.status, 1) << mode;
-    EXPECT_EQ(run.err,
-              std::string(mode == std::string("tourny") ? "Could Not Find tourny.txt\n" : "") +
-                  "Permission denied\n")
-        << mode;
+    EXPECT_EQ(run.err, "Permission denied\n") << mode;
   }
   for (const auto& [name, bytes] : before) EXPECT_EQ(dir.Read(name), bytes) << name;
   EXPECT_FALSE(dir.Exists("tourny.txt"));

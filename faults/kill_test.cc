@@ -61,7 +61,8 @@ int ConfiguredMonth(const GameDir& dir) {
 int ClearTemporaries(const GameDir& dir) {
   int count = 0;
   for (const std::string& name : dir.Leftovers()) {
-    if (name.size() > 1 && name[0] == '.' && name.find(".tmp") != std::string::npos) {
+    const std::string base = name.substr(name.rfind('/') + 1);
+    if (base.size() > 1 && base[0] == '.' && base.find(".tmp") != std::string::npos) {
       dir.Remove(name);
       ++count;
     }

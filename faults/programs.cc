@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <set>
 #include <stdexcept>
 
@@ -105,7 +106,16 @@ std::vector<std::string> GameDir::Leftovers() const {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(game_)) {
     const std::string name = entry.path().filename().string();
-    if (kInstalled.count(name) == 0) names.push_back(name);
+    if (name == "history" && entry.is_directory()) {
+      // The kept months' tables, "YYYY-MM.dat", are data files too.
+      static const std::regex kMonth("[0-9]{4}-[0-9]{2}\\.dat");
+      for (const auto& kept : std::filesystem::directory_iterator(entry.path())) {
+        const std::string month = kept.path().filename().string();
+        if (!std::regex_match(month, kMonth)) names.push_back(name + "/" + month);
+      }
+    } else if (kInstalled.count(name) == 0) {
+      names.push_back(name);
+    }
   }
   return names;
 }

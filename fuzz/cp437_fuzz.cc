@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "common/cp437.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/cp437.h"
 
 namespace tangloom::fuzz {
 namespace {

@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/cp437.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/cp437.h"
 #include "platform/line.h"
 #include "platform/telnet.h"
 

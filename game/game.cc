@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <optional>
 
 #include "common/failure.h"
 #include "common/files.h"
+#include "common/month_history.h"
 #include "common/numbers.h"
 #include "common/textrec.h"
 
@@ -78,15 +80,19 @@ void Game::MonthlyTest() {
 }
 
 // "sysop.cfg" comes last: a reset cut short by a full disk or a kill is not
-// taken for done, and the next call makes it again. A score table already
-// fresh shows that this month's best was copied before the cut.
+// taken for done, and the next call, on whatever day, makes it again. A score
+// table that is the fresh one of a month after the last reset shows that
+// this month's best was copied before the cut: the retry must not copy the
+// fresh leader over it.
 void Game::MonthlyReset(const std::string& date, int month) {
   PrintCentred("NEW MONTH! -- Resetting door -- please wait....",
                {.fg = 12, .blink = true, .beep = true, .row = 1});
-  const std::string freshTable = FreshScoreTableText(date);
-  if (!FileExists(kScoreFile) || ReadWholeFile(kScoreFile) != freshTable) {
+  std::optional<std::string> freshOn;
+  if (FileExists(kScoreFile)) freshOn = FreshScoreTableDate(ReadWholeFile(kScoreFile));
+  if (!freshOn || !IsNewMonth(*freshOn, config.ResetMonth)) {
+    KeepMonthScores(".", kScoreFile, ClosingMonth(config.ResetMonth, date));
     WriteMonthLeader(kLastMonthFile, ReadMonthLeader(kLeaderFile));
-    ReplaceFile(kScoreFile, freshTable);
+    ReplaceFile(kScoreFile, FreshScoreTableText(date));
   }
   WriteMonthLeader(kLeaderFile, FreshMonthLeader(kStartingScore));
   ReplaceFile(kConfigFile, ResetConfigText(config, month));

@@ -126,6 +126,53 @@ TEST(MonthlyResetTest, ResetCutShortIsMadeAgainByTheNextCall) {
             "11\r\n\"Test Caller\",\"" + date + "\",100\r\n" + Nobodies(date));
 }
 
+// A reset cut after "tangloom.sco" (a full disk at "sysop.cfg") left the
+// fresh table and the fresh leader; the call that makes it again comes on a
+// later day, so the table is not today's fresh one, and yet it is no month's
+// scores to copy from.
+TEST(MonthlyResetTest, ResetCutShortIsMadeAgainOnALaterDay) {
+  Installation inst;
+  inst.resetMonth = 12;
+  inst.listDateFile = "\"01-06-2027\"\r\n";
+  Installation reset = inst;
+  reset.resetMonth = 1;
+  Call again(At(2027, 1, 6));
+  again.Install(inst);
+  again.Write("score.dat", Nobodies("01-05-2027").insert(0, "10\r\n"));
+  again.Write("tangloom.mon", "730,\"Ann\"\r\n");
+  again.Write("tangloom.sco", "100,\"Sysop\"\r\n");
+  QuitAtOnce(again);
+  ASSERT_EQ(again.Run(), 0);
+  EXPECT_EQ(again.File("sysop.cfg"), reset.ConfigText());
+  EXPECT_EQ(again.File("tangloom.mon"), "730,\"Ann\"\r\n");
+  EXPECT_TRUE(Holds(again.Output(), "Last months high scorer was Ann with  730!!!"));
+  EXPECT_EQ(again.File("score.dat"),
+            "11\r\n\"Test Caller\",\"01-06-2027\",100\r\n" + Nobodies("01-05-2027"));
+  // The empty table is no one's December.
+  EXPECT_FALSE(again.Exists("history/2026-12.dat"));
+}
+
+// The closing month's table is kept before it is emptied, once.
+TEST(MonthlyResetTest, KeepsTheClosingMonthsTable) {
+  const std::string december = Crlf("2\n\"Ann\",\"12-20-2026\",730\n\"Nobody\",\"12-01-2026\",0\n");
+  for (const bool keptAlready : {false, true}) {
+    SCOPED_TRACE(keptAlready);
+    Call call(At(2027, 1, 5));
+    Installation inst;
+    inst.resetMonth = 12;
+    inst.scoreFile = december;
+    inst.leaderFile = Crlf("730,\"Ann\"\n");
+    inst.listDateFile = "\"01-05-2027\"\r\n";
+    call.Install(inst);
+    if (keptAlready) call.Write("history/2026-12.dat", "kept by hand\r\n");
+    QuitAtOnce(call);
+    ASSERT_EQ(call.Run(), 0);
+    EXPECT_EQ(call.File("history/2026-12.dat"), keptAlready ? "kept by hand\r\n" : december);
+    EXPECT_EQ(call.File("tangloom.mon"), "730,\"Ann\"\r\n");
+    EXPECT_FALSE(call.Exists("history/2027-01.dat"));
+  }
+}
+
 TEST(DailyListCheckTest, FirstCallOfADayBuildsTheTournamentList) {
   struct Case {
     ClockReading today;

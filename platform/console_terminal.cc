@@ -15,8 +15,8 @@
 #define NCURSES_WIDECHAR 1
 #include <ncursesw/curses.h>
 
+#include "common/cp437.h"
 #include "platform/console.h"
-#include "platform/cp437.h"
 
 namespace tangloom {
 
@@ -135,6 +135,8 @@ class TerminalConsole : public Console {
 
   ~TerminalConsole() override {
     set_term(term_);
+    // The last picture (the goodbye) is painted before curses lets go.
+    Present();
     if (!suspended_) endwin();
     delscreen(term_);
     fclose(out_);

@@ -19,8 +19,8 @@
 #include <optional>
 #include <stdexcept>
 
+#include "common/cp437.h"
 #include "common/failure.h"
-#include "platform/cp437.h"
 #include "platform/serial_termios.h"
 #include "platform/signals.h"
 #include "platform/telnet.h"

@@ -5,6 +5,7 @@
 #include "common/files.h"
 #include "common/game_config.h"
 #include "common/game_files.h"
+#include "common/month_history.h"
 #include "common/textrec.h"
 
 namespace tangloom::util {
@@ -15,8 +16,11 @@ void RunReset(const GameDir& dir, const ClockSource& clock, Console& console) {
   console.Type(dir.Path("scr005.dat"), "scr005.dat");
   console.PrintLine("");
 
+  const float lastReset = ReadGameConfig(dir.Path(kConfigFile)).ResetMonth;
   const ClockReading today = clock();
   const std::string date = today.DateText();
+  // The closing period's table is kept before anything is emptied.
+  KeepMonthScores(dir.Directory(), dir.Path(kScoreFile), ClosingMonth(lastReset, date));
   const MonthLeader noLeader = FreshMonthLeader(0);
   ReplaceFile(dir.Path(kListDateFile), ListDateText(kNoListDate));
   WriteMonthLeader(dir.Path(kLeaderFile), noLeader);

@@ -6,7 +6,8 @@
 
 namespace tangloom::util {
 
-/// Rewrites "tdate.dat", the two leader files, "score.dat", "tangloom.log" and
+/// Keeps the closing month's "score.dat" in the history folder, then rewrites
+/// "tdate.dat", the two leader files, "score.dat", "tangloom.log" and
 /// "sysop.cfg" for a period starting today, holding the node lock throughout.
 /// FileError stops it; files already replaced stay replaced.
 void RunReset(const GameDir& dir, const ClockSource& clock, Console& console);

@@ -107,6 +107,31 @@ TEST_F(ResetTest, MissingScreenFileIsOnlyAComplaint) {
   EXPECT_EQ(ReadFile("score.dat"), NobodyTable("12-21-2024"));
 }
 
+// The closing period's table is kept: the month of the last reset (3 in the
+// fixture), or the month before when the last reset was this month's.
+TEST_F(ResetTest, KeepsTheClosingMonthsTableOnce) {
+  const std::string table = ReadFile("score.dat");
+  ASSERT_EQ(Run({"RESET"}), 0);
+  EXPECT_EQ(ReadFile("history/2024-03.dat"), table);
+  // Again the same day: that month is December's own, and November is kept
+  // by hand already.
+  WriteFile("history/2024-11.dat", "kept by hand\r\n");
+  ASSERT_EQ(Run({"RESET"}), 0);
+  EXPECT_EQ(ReadFile("history/2024-11.dat"), "kept by hand\r\n");
+  EXPECT_EQ(ReadFile("history/2024-03.dat"), table);
+  EXPECT_FALSE(Exists("history/2024-12.dat"));
+}
+
+TEST_F(ResetTest, EmptiesNothingWhenTheTableCannotBeKept) {
+  WriteFile("history", "a file where the folder belongs");
+  const auto before = Snapshot();
+  EXPECT_EQ(Run({"RESET"}), 1);
+  EXPECT_EQ(err_.str(), "Path not found\n");
+  auto after = Snapshot();
+  after.erase("tangloom.lck");
+  EXPECT_EQ(after, before);
+}
+
 TEST_F(ResetTest, HoldsTheNodeLockWhileWriting) {
   bool lockedByReset = false;
   clock_ = [&] {

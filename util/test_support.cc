@@ -46,7 +46,7 @@ std::map<std::string, std::string> GameDirTest::Snapshot() const {
 }
 
 int GameDirTest::Run(const std::vector<std::string>& args) {
-  return RunUtility(args, {GameDir(dir_), clock_, &out_, &err_, terminal_});
+  return RunUtility(args, {GameDir(dir_), clock_, &out_, &err_, terminal_, utf8_});
 }
 
 }  // namespace tangloom::util

@@ -39,6 +39,7 @@ class GameDirTest : public ::testing::Test {
   std::string dir_ = temp_.path();
   ClockSource clock_;
   bool terminal_ = false;
+  bool utf8_ = false;
   std::ostringstream out_;
   std::ostringstream err_;
 };

@@ -1,4 +1,8 @@
 // The built program, run as the door and the sysop run it.
+#include <fcntl.h>
+#include <pty.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -53,7 +57,7 @@ TEST_F(ProgramTest, ResetThenTournyThenBull) {
       << scores;
 
   ASSERT_EQ(RunProgram({"tourny"}), 0);
-  EXPECT_EQ(err_.str(), "Could Not Find tourny.txt\nFile not found - scr007.dat\n");
+  EXPECT_EQ(err_.str(), "File not found - scr007.dat\n");
   EXPECT_EQ(out_.str(), " 1 \n 33 \n 2 \n 66 \n 3 \n 100 \n");
   const std::string list = ReadFile("tourny.txt");
   int records = 0;
@@ -81,6 +85,44 @@ TEST_F(ProgramTest, StatusTellsWhatHappened) {
   EXPECT_EQ(err_.str(), "usage: tglaux RESET|TOURNY|BULL\n");
   EXPECT_EQ(out_.str(), "");
   EXPECT_EQ(RunProgram({"bull", ""}), 2);
+}
+
+// On a terminal the program asks the locale which character set it speaks.
+TEST_F(ProgramTest, TerminalGetsTheScreenInTheLocalesCharacterSet) {
+  WriteFile("sysop.cfg", "3\r\n1\r\n2\r\n5\r\nY\r\nbull.ans\r\nbull.txt\r\n");
+  WriteFile("scr005.dat", "\x1b[1;1H\xC9\xCD\xBB\x1b[9;1H\r\n");
+  struct Case {
+    std::string locale;
+    std::string screen;
+  };
+  const std::vector<Case> cases = {
+      {"C.UTF-8", "\x1b[1;1H\u2554\u2550\u2557\x1b[9;1H\r\n"},
+      {"C", "\x1b[1;1H\xC9\xCD\xBB\x1b[9;1H\r\n"},
+  };
+  for (const Case& c : cases) {
+    int master = -1;
+    int slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    tangloom::testing::ChildSetup setup;
+    setup.argv = {ProgramPath(), "reset"};
+    setup.directory = dir_;
+    setup.env = {"LC_ALL=" + c.locale};
+    setup.fds = {{1, slave}};
+    tangloom::testing::Child child(setup);
+    EXPECT_EQ(child.Wait(30), 0) << c.locale;
+    // Read while the test still holds the terminal: a pty whose last slave
+    // closed may throw away what it held.
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    std::string seen;
+    char buffer[4096];
+    for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) seen.append(buffer, n);
+    close(slave);
+    close(master);
+    // The pty turns each line feed into CR LF; the cursor ends on row 11,
+    // below the screen's last line and the empty line after it.
+    EXPECT_EQ(seen, "\x1b[2J\x1b[H" + c.screen.substr(0, c.screen.size() - 2) + "\r\r\n\r\n")
+        << c.locale;
+  }
 }
 
 }  // namespace

@@ -57,8 +57,8 @@ void ShowProgress(Console& console, int64_t puzzle, float puzzlesPerGame) {
 
 void RunTourny(const GameDir& dir, const ClockSource& clock, Console& console) {
   const std::string listPath = dir.Path(kTournamentFile);
-  // The old list is dropped only when the new one takes its place.
-  if (!FileExists(listPath)) console.Complain(std::string("Could Not Find ") + kTournamentFile);
+  // The old list is dropped only when the new one takes its place; a first
+  // run, with none yet, is nothing to complain of.
 
   std::string drawn;
   try {

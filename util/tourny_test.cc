@@ -94,7 +94,7 @@ TEST_F(TournyTest, DrawsEveryPuzzleFromTheListsInUse) {
     distinct.insert({o.list, o.position});
   }
   EXPECT_GT(distinct.size(), 5u);  // reseeded from the moving clock
-  EXPECT_EQ(err_.str(), "Could Not Find tourny.txt\n");
+  EXPECT_EQ(err_.str(), "");       // no old list is no complaint
 }
 
 TEST_F(TournyTest, SingleListReadsOnlyWord1) {
@@ -170,6 +170,37 @@ TEST_F(TournyTest, PositionsProgressOnATerminal) {
             "\x1b[10;18H 1 \n\x1b[11;20H 33 \n"
             "\x1b[10;18H 2 \n\x1b[11;20H 66 \n"
             "\x1b[10;18H 3 \n\x1b[11;20H 100 \n");
+}
+
+// A framed screen ending on row 21: the prompt must come below it, not under
+// the progress figures on row 12.
+TEST_F(TournyTest, TerminalScreenInItsCharacterSetWithTheCursorBelow) {
+  Configure(1, 5, 10);
+  WriteLists(1, 5, 10);
+  WriteFile("scr007.dat", "\x1b[1;1H\xC9\xCD\xBB\r\n\x1b[2;1H\xC8\xCD\xBC\x1b[20;1H\r\n");
+  struct Case {
+    bool terminal;
+    bool utf8;
+    std::string out;
+  };
+  const std::string progress = "\x1b[10;18H 1 \n\x1b[11;20H 100 \n";
+  const std::vector<Case> cases = {
+      {true, true,
+       "\x1b[2J\x1b[H\x1b[1;1H\u2554\u2550\u2557\r\n\x1b[2;1H\u255A\u2550\u255D\x1b[20;1H\r\n" +
+           progress + "\x1b[21;1H"},
+      {true, false,
+       "\x1b[2J\x1b[H\x1b[1;1H\xC9\xCD\xBB\r\n\x1b[2;1H\xC8\xCD\xBC\x1b[20;1H\r\n" + progress +
+           "\x1b[21;1H"},
+      // Not a terminal: the bytes as they are, whatever the locale.
+      {false, true, "\x1b[1;1H\xC9\xCD\xBB\r\n\x1b[2;1H\xC8\xCD\xBC\x1b[20;1H\r\n 1 \n 100 \n"},
+  };
+  for (const Case& c : cases) {
+    out_.str("");
+    terminal_ = c.terminal;
+    utf8_ = c.utf8;
+    ASSERT_EQ(Run({"TOURNY"}), 0);
+    EXPECT_EQ(out_.str(), c.out) << c.terminal << c.utf8;
+  }
 }
 
 TEST_F(TournyTest, PercentagesOfAHundredAreWhole) {
@@ -248,7 +279,7 @@ TEST_F(TournyTest, MissingListStopsWithTheRecordsDrawnSoFar) {
     return TestDay();
   };
   EXPECT_EQ(Run({"TOURNY"}), 1);
-  EXPECT_EQ(err_.str(), "Could Not Find tourny.txt\nFile not found\n");
+  EXPECT_EQ(err_.str(), "File not found\n");
   EXPECT_EQ(Origins().size(), 3u);
 }
 

@@ -17,6 +17,34 @@ constexpr int kDone = 0;
 constexpr int kFileFailure = 1;
 constexpr int kNoMode = 2;
 
+constexpr const char* kHelp =
+    "usage: tglaux RESET|TOURNY|BULL|CHECK|HTML PATH\n"
+    "       tglaux --help | --version\n"
+    "Works on the game files of the current directory (the game directory).\n"
+    "  reset      start a new scoring period: empty the score table (last month's\n"
+    "             table is kept in history/YYYY-MM.dat), start the log afresh\n"
+    "  tourny     build the day's tournament word list, tourny.txt\n"
+    "  bull       write the high-score bulletins named in sysop.cfg\n"
+    "  check      report problems in the game directory (status 1 when there are)\n"
+    "  html PATH  write the scores as a web page to PATH\n"
+    "Mode words may be written in any letter case. Exit status: 0 done, 1 a file\n"
+    "error or a problem found, 2 no mode selected.\n"
+    "See tglaux(1).\n";
+
+// "--help" and "--version" stand alone; true when `args` was one of them.
+bool AnsweredAboutItself(const std::vector<std::string>& args, std::ostream& out) {
+  if (args.size() != 1) return false;
+  if (args[0] == "--help") {
+    out << kHelp;
+  } else if (args[0] == "--version") {
+    out << "tglaux " TANGLOOM_VERSION "\n";
+  } else {
+    return false;
+  }
+  out.flush();
+  return true;
+}
+
 }  // namespace
 
 std::string ModeWord(const std::vector<std::string>& args) {
@@ -29,7 +57,8 @@ std::string ModeWord(const std::vector<std::string>& args) {
 }
 
 int RunUtility(const std::vector<std::string>& args, const UtilitySetup& setup) {
-  Console console(*setup.out, *setup.err, setup.outIsTerminal);
+  if (AnsweredAboutItself(args, *setup.out)) return kDone;
+  Console console(*setup.out, *setup.err, setup.outIsTerminal, setup.outIsUtf8);
   try {
     // Read before anything else, whatever the mode word says.
     ReadGameConfig(setup.dir.Path(kConfigFile));
@@ -45,10 +74,12 @@ int RunUtility(const std::vector<std::string>& args, const UtilitySetup& setup) 
       return kNoMode;
     }
   } catch (const FileError& e) {
+    console.LeaveScreen();
     console.Complain(StopText(e));
     if (const std::string line = FileLine("tglaux", e); !line.empty()) console.Complain(line);
     return kFileFailure;
   }
+  console.LeaveScreen();
   setup.out->flush();
   return kDone;
 }

@@ -18,6 +18,8 @@ struct UtilitySetup {
   std::ostream* err = nullptr;
   /// Standard output is a terminal: screens are cleared and positioned.
   bool outIsTerminal = false;
+  /// That terminal's locale is UTF-8: the screens are sent in UTF-8.
+  bool outIsUtf8 = false;
 };
 
 /// The mode word of a command line: the arguments after the program name
@@ -26,7 +28,8 @@ std::string ModeWord(const std::vector<std::string>& args);
 
 /// Runs one mode. `args` are the arguments after the program name. Returns
 /// the exit status: 0 done, 1 stopped by a file error (its text on `err`),
-/// 2 no mode selected (a usage line on `err`).
+/// 2 no mode selected (a usage line on `err`). "--help" and "--version" alone
+/// print the usage or the version on `out` and return 0.
 int RunUtility(const std::vector<std::string>& args, const UtilitySetup& setup);
 
 /// The same in the current directory with a clock standing at `now`.

@@ -68,6 +68,25 @@ TEST_F(EntryTest, WordThatSelectsNothingPrintsUsage) {
   }
 }
 
+// Asked about itself, the program needs no game directory and touches none.
+TEST_F(EntryTest, HelpAndVersionAnswerOnStandardOutput) {
+  std::filesystem::remove(PathOf("sysop.cfg"));
+  const auto before = Snapshot();
+  ASSERT_EQ(Run({"--help"}), 0);
+  EXPECT_EQ(out_.str().rfind("usage: tglaux RESET|TOURNY|BULL|CHECK|HTML PATH\n", 0), 0u)
+      << out_.str();
+  EXPECT_NE(out_.str().find("history/YYYY-MM.dat"), std::string::npos);
+  out_.str("");
+  ASSERT_EQ(Run({"--version"}), 0);
+  EXPECT_EQ(out_.str(), "tglaux 3.0\n");
+  EXPECT_EQ(err_.str(), "");
+  EXPECT_EQ(Snapshot(), before);
+  // Not alone, or not exact, they are no mode words.
+  EXPECT_EQ(Run({"--help", "reset"}), 1);
+  EXPECT_EQ(Run({"--HELP"}), 1);
+  EXPECT_EQ(Snapshot(), before);
+}
+
 TEST_F(EntryTest, ConfigurationIsReadFirstForEveryWord) {
   struct Case {
     std::string config;  // empty: no file
