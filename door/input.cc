@@ -111,11 +111,12 @@ void DoorInput::InputLine(int maxLen, double timeoutSeconds, int fg, int bg) {
   };
 
   auto callerByte = [&](uint8_t byte) {
-    if (byte == 8) {
+    // Most terminals send DEL for the Backspace key.
+    if (byte == 8 || byte == 127) {
       backspace();
     } else if (byte == 13) {
       return Outcome::kEnd;
-    } else if (byte >= 31 && byte <= 127) {
+    } else if (byte >= 31 && byte < 127) {
       lastActivity_ = door_.SecondsNow();
       return accept(byte);
     }
