@@ -110,14 +110,18 @@ void RunDropFileReader(Door& door) {
   door.call = std::get<CallInfo>(std::move(read));
 }
 
-// A DOOR32.SYS handle that names an open socket or terminal is the caller's
-// line, whatever the comm type says (packages differ there); telnet goes with
-// a socket. True when the handle is taken.
+// A DOOR32.SYS handle that names an open socket is the caller's line, whatever
+// the comm type says (packages write 0 with a live socket); a terminal is the
+// caller's line unless the comm type says local (it may be the sysop's own).
+// Telnet goes with an Internet socket: a bridge's Unix-domain socket carries
+// plain bytes. True when the handle is taken.
 bool TakeDoor32Handle(LineChoice& line, const CallInfo& call) {
   const HandleKind kind = KindOfHandle(call.door32Handle);
-  if (kind != HandleKind::kSocket && kind != HandleKind::kTerminal) return false;
+  const bool socket = kind == HandleKind::kInternetSocket || kind == HandleKind::kSocket;
+  const bool terminal = kind == HandleKind::kTerminal && call.door32CommType != 0;
+  if (!socket && !terminal) return false;
   line.address = "fd:" + std::to_string(call.door32Handle);
-  if (kind == HandleKind::kSocket) line.telnet = true;
+  if (kind == HandleKind::kInternetSocket) line.telnet = true;
   return true;
 }
 

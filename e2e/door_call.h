@@ -15,7 +15,7 @@ enum class Channel {
   kStdioPty,      // --line stdio: standard I/O on a pseudo-terminal, its controlling tty
   kFdSocket,      // --line fd:3 on one end of a socket pair
   kTelnetSocket,  // --line fd:3 --telnet; the caller is a telnet client
-  kDoor32Socket,  // no --line: DOOR32.SYS names the socket, inherited as descriptor 5
+  kDoor32Socket,  // no --line: DOOR32.SYS names a TCP socket, inherited as descriptor 5
   kTcp,           // --line tcp:127.0.0.1:PORT; the caller is on the accepted connection
   kSerialPty,     // --line /dev/pts/N: the slave of a pty pair as the serial device
 };
