@@ -26,10 +26,12 @@ bool InRefreshWindow(double idle) {
   return (idle >= 50 && idle <= 55) || (idle >= 110 && idle <= 115);
 }
 
-// Whether CheckIdle refreshes the line of this call.
+// Whether CheckIdle refreshes the line of this call: only a modem's serial
+// device is reset so; on a socket or a terminal the close would only lose
+// what the door sends and give the terminal its cooked mode meanwhile.
 bool RefreshesLine(Door& door) {
   const bool local = door.call.localMode != 0 && door.call.baudText == "LOCAL";
-  return !local && door.line() != nullptr;
+  return !local && door.line() != nullptr && door.line()->RefreshedWhenIdle();
 }
 
 // Seconds of idleness from `idle` on until the next thing CheckIdle acts on:
@@ -235,7 +237,7 @@ void DoorInput::CheckIdle(double lastActivity) {
   // Line refresh: closing the line must not count as a lost carrier.
   SerialLine* const line = door_.line();
   printer.DisarmCarrierEvent();
-  line->Close();
+  line->CloseForRefresh();
   const double reopenAt = door_.clock().Monotonic() + 2;
   while (door_.clock().Monotonic() < reopenAt) WaitStep(reopenAt);
   try {

@@ -244,6 +244,47 @@ TEST_F(InputTest, LineRefreshKeepsTheCallerConnected) {
   EXPECT_EQ(h.line.closes(), 9);
 }
 
+TEST(InputRefreshTest, OnlyASerialDeviceIsRefreshed) {
+  for (const bool serial : {true, false}) {
+    SCOPED_TRACE(serial ? "serial device" : "socket or standard I/O");
+    DoorHarness h;
+    h.RemoteCall();
+    h.line.SetSerialDevice(serial);
+    // Idle through both windows: three refreshes of two seconds in each, or
+    // nothing at all.
+    h.line.Type(Trigger::At(120), "x");
+    h.door.input().InputLine(1, 0, 7, 0);
+    EXPECT_EQ(h.door.input().InputText(), "x");
+    EXPECT_EQ(h.line.closes(), serial ? 6 : 0);
+    EXPECT_EQ(h.line.opens(), serial ? 7 : 1);
+    EXPECT_TRUE(h.line.IsOpen());
+    // The key is taken as it comes, not at the end of a pause.
+    if (!serial) {
+      EXPECT_DOUBLE_EQ(h.clock.Monotonic(), 120);
+    }
+  }
+}
+
+TEST(InputRefreshTest, TimeExpiringInARefreshStillReachesTheCaller) {
+  for (const bool serial : {true, false}) {
+    SCOPED_TRACE(serial ? "serial device" : "socket or standard I/O");
+    DoorHarness h;
+    h.RemoteCall();
+    h.line.SetSerialDevice(serial);
+    // The minute runs out at the tick of 60 seconds, 54 seconds into the
+    // idleness: on a serial device in the pause of the second refresh.
+    h.door.call.entryMinutesLeft = 2;
+    h.clock.Advance(6);
+    EXPECT_EQ(h.Run([&] { h.door.input().InputLine(0, 0, 7, 0); }), 0);
+    EXPECT_DOUBLE_EQ(h.clock.Monotonic(), 60);
+    const std::string& sent = h.line.output();
+    const size_t expired = sent.find("Sorry, but your time has expired!");
+    EXPECT_NE(expired, std::string::npos) << Visible(sent);
+    EXPECT_NE(sent.find("Thank you for using ", expired), std::string::npos) << Visible(sent);
+    EXPECT_EQ(h.line.closes(), serial ? 3 : 1);  // the refreshes and the end
+  }
+}
+
 TEST_F(InputTest, CarrierLostDuringInputEndsTheCall) {
   h.line.HangUp(Trigger::At(5));
   EXPECT_EQ(h.Run([&] { door.input().InputLine(0, 0, 7, 0); }), 0);

@@ -33,6 +33,14 @@ class SerialLine : public EventSource {
   virtual int ReadByte() = 0;
   /// True when the carrier is gone (false when the line is not open).
   virtual bool CarrierGone() = 0;
+
+  /// The idle line refresh resets this line: a serial device with a modem.
+  /// Sockets, standard I/O and terminals a BBS hands over are left alone.
+  virtual bool RefreshedWhenIdle() const { return false; }
+  /// The refresh's close: as Close, but a send before the line is open again
+  /// opens it first with the settings it had, so that nothing sent in the
+  /// pause is lost. The line counts as open meanwhile.
+  virtual void CloseForRefresh() { Close(); }
 };
 
 /// How main was told to reach the caller.
