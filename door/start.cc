@@ -11,6 +11,7 @@
 #include "door/dropkinds.h"
 #include "door/errors.h"
 #include "door/getsys.h"
+#include "door/names.h"
 #include "platform/handle.h"
 
 namespace tangloom {
@@ -108,6 +109,10 @@ void RunDropFileReader(Door& door) {
   DropRead read = ReadDropFiles(*kind, door.call, door.clock().Now(), ReadWholeFile);
   if (const auto* failure = std::get_if<DropFailure>(&read)) DropFailureStop(door, *failure);
   door.call = std::get<CallInfo>(std::move(read));
+  // Shown to later callers, stored and logged in the one safe form; the drop
+  // file goes back with the bytes it had.
+  door.call.dropFileUserName = door.call.userName;
+  door.call.userName = CallerNameInUse(door.call.userName);
 }
 
 // A DOOR32.SYS handle that names an open socket is the caller's line, whatever
