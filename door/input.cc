@@ -298,7 +298,14 @@ void DoorInput::WaitStep(double deadline) {
   // buffered what came: an empty line is not read once more.
   SerialLine* const line = door_.line();
   if (door_.call.localMode != 1 && line != nullptr) {
-    while (line->HasInput()) callerBytes_.push_back(static_cast<uint8_t>(line->ReadByte()));
+    while (line->HasInput()) {
+      const auto byte = static_cast<uint8_t>(line->ReadByte());
+      if (!reports_) {
+        callerBytes_.push_back(byte);
+      } else if (std::optional<CursorReport> report = reports_->Take(byte, callerBytes_)) {
+        lastReport_ = report;
+      }
+    }
   }
   DoorSupervisor& supervisor = door_.supervisor();
   while (std::optional<Key> key = door_.console().ReadKey()) {

@@ -7,6 +7,7 @@
 #include "common/failure.h"
 #include "common/files.h"
 #include "common/text.h"
+#include "door/charset_probe.h"
 #include "door/door.h"
 #include "door/dropkinds.h"
 #include "door/errors.h"
@@ -160,6 +161,11 @@ void Door::DoorStart(const DoorOptions& opts) {
   // Port `comPort`, interrupt `irqNumber`, 8 data bits, no parity, the speed
   // the BBS left on the port, hardware flow control; the carrier event armed.
   if (call.localMode == 0) OpenLine();
+  // --charset auto: the caller's terminal says which coding it speaks.
+  if (call.localMode == 0 && options_.line.probeCharset && line_ != nullptr) {
+    options_.line.utf8 = CallerSpeaksUtf8(*this);
+    line_->SetUtf8(options_.line.utf8);
+  }
   printer_.ClearScreen();
 }
 

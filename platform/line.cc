@@ -69,6 +69,11 @@ class ChannelLine : public SerialLine {
     Detach();
   }
 
+  void SetUtf8(bool on) override {
+    if (on != choice_.utf8) utf8_ = Utf8Decoder();
+    choice_.utf8 = on;
+  }
+
   void CloseForRefresh() override {
     Close();
     refreshPause_ = true;

@@ -55,6 +55,9 @@ class FakeLine : public SerialLine {
   bool CarrierGone() override;
   bool RefreshedWhenIdle() const override { return serialDevice_; }
   void CloseForRefresh() override;
+  void SetUtf8(bool on) override { utf8_ = on; }
+  /// The coding the door set last (the fake sends and takes bytes as they are).
+  bool utf8() const { return utf8_; }
   // EventSource
   bool HasInput() const override;
   double NextInputAt() const override;
@@ -75,6 +78,7 @@ class FakeLine : public SerialLine {
   std::string output_;
   bool open_ = false;
   bool serialDevice_ = true;
+  bool utf8_ = false;
   bool refreshPause_ = false;
   int opens_ = 0, closes_ = 0;
   LineSettings settings_;
