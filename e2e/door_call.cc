@@ -165,7 +165,9 @@ DoorCall::DoorCall(const GameDir& dir, const CallOptions& options) {
     }
   }
   if (options.utf8) argv.push_back("--utf8");
+  argv.insert(argv.end(), options.extraArgs.begin(), options.extraArgs.end());
   argv.push_back(options.config);
+  spawn.env = options.env;
 
   door_ = Spawn(argv, dir.path(), spawn);
   close(err);
@@ -175,7 +177,8 @@ DoorCall::DoorCall(const GameDir& dir, const CallOptions& options) {
     AwaitFirstOutput(callerEnd, kStepSeconds);
   }
   for (int fd : doorEnds) close(fd);
-  caller_ = std::make_unique<Caller>(callerEnd, SpeaksTelnet(options.channel), options.utf8);
+  caller_ = std::make_unique<Caller>(callerEnd, SpeaksTelnet(options.channel),
+                                     options.terminalUtf8.value_or(options.utf8));
   if (SpeaksTelnet(options.channel)) caller_->OpenTelnet();
 }
 

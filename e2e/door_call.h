@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,13 @@ struct CallOptions {
   std::string config = "door.cfg";
   /// Where the door's standard error goes, relative to the game directory.
   std::string stderrFile = "stderr.txt";
+  /// Options before the configuration (such as --charset auto).
+  std::vector<std::string> extraArgs = {};
+  /// The caller's terminal speaks UTF-8 (else code page 437); as `utf8`
+  /// when not given.
+  std::optional<bool> terminalUtf8 = std::nullopt;
+  /// NAME=VALUE entries for the door's environment.
+  std::vector<std::string> env = {};
   /// The program to run (the built door unless told otherwise).
   std::string program = ProgramPath("tangl30");
 };
