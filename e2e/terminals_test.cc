@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <time.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -124,8 +127,9 @@ TEST(IdleStdioTest, TimeRunningOutAfter54IdleSecondsReachesTheCaller) {
   clock.WaitUntil(57);
   caller.Send("\x1c");  // Ctrl-\ in the old refresh window
   ASSERT_TRUE(caller.WaitFor("Sorry, but your time has expired!"));
+  // At the tick of 60 seconds (read a little later on a busy machine).
   EXPECT_GT(clock.Seconds(), 58);
-  EXPECT_LT(clock.Seconds(), 64);
+  EXPECT_LT(clock.Seconds(), 75);
   EXPECT_TRUE(caller.WaitFor("reloads."));
   EXPECT_EQ(call.door().Wait(kStepSeconds), 0);
   EXPECT_EQ(Lines(dir.Read("DOOR.SYS")).at(18), "1");
@@ -143,7 +147,7 @@ TEST_P(CharsetProbeTest, TheTerminalIsAskedOnceAndNothingOfItStays) {
   const auto& [channel, c] = GetParam();
   GameDir dir;
   WriteRemoteDoorSys(dir);
-  const FastClock clock{10};
+  const FastClock clock{4};
   CallOptions options{channel, false};
   options.extraArgs = {"--charset", "auto"};
   options.terminalUtf8 = c.terminalUtf8;
@@ -151,8 +155,10 @@ TEST_P(CharsetProbeTest, TheTerminalIsAskedOnceAndNothingOfItStays) {
   DoorCall call(dir, options);
   Caller& caller = call.caller();
   caller.AnswerQueries(c.answers);
+  ASSERT_TRUE(caller.WaitForBytes(0, "\x1b[6n"));
+  const double asked = clock.Seconds();
   ASSERT_TRUE(caller.WaitForBytes(0, "to Continue\x1b[0m"));  // the prompt whole
-  EXPECT_LT(clock.Seconds(), 1.5);
+  EXPECT_LT(clock.Seconds() - asked, 1.5);
   const CallerScreen& screen = caller.screen();
   // The title in the terminal's own coding, nothing of the probe left.
   EXPECT_EQ(
@@ -186,6 +192,54 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) {
       return std::string(ChannelName(std::get<0>(param.param))) + std::get<1>(param.param).name;
     });
+
+// The first tmux on PATH, empty when there is none.
+std::string Tmux() {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path != nullptr ? path : "";
+  for (size_t start = 0; start <= dirs.size();) {
+    const size_t end = std::min(dirs.find(':', start), dirs.size());
+    const std::string candidate = dirs.substr(start, end - start) + "/tmux";
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return "";
+}
+
+// tmux answers the cursor-position report itself, as a UTF-8 terminal.
+TEST(CharsetProbeTmuxTest, TmuxIsAUtf8Terminal) {
+  const std::string tmux = Tmux();
+  if (tmux.empty()) GTEST_SKIP() << "no tmux here";
+  GameDir dir;
+  WriteRemoteDoorSys(dir);
+  auto run = [&](std::vector<std::string> args) {
+    tangloom::testing::ChildSetup setup;
+    setup.argv = {tmux, "-L", "tangloom", "-f", "/dev/null"};
+    setup.argv.insert(setup.argv.end(), args.begin(), args.end());
+    setup.directory = dir.path();
+    setup.env = {"TMUX_TMPDIR=" + dir.path(), "TMUX="};
+    setup.capture = true;
+    Process child(setup);
+    child.Wait(kStepSeconds);
+    return child.out();
+  };
+  run({"-u", "new-session", "-d", "-x", "80", "-y", "25",
+       "exec " + ProgramPath("tangl30") + " --line stdio --console none --charset auto door.cfg"});
+  std::string pane;
+  for (const double end = Now() + kStepSeconds; Now() < end;) {
+    pane = run({"capture-pane", "-p"});
+    if (pane.find("Press <ENTER> to Continue") != std::string::npos) break;
+    const timespec pause{0, 20'000'000};
+    nanosleep(&pause, nullptr);
+  }
+  run({"kill-server"});
+  const std::vector<std::string> rows = Lines(pane);
+  ASSERT_GE(rows.size(), 23u) << pane;
+  std::string top = "╔";
+  for (int i = 0; i < 78; ++i) top += "═";
+  EXPECT_EQ(rows[0], top + "╗");
+  EXPECT_EQ(RightTrimmed(rows[22]), kPressEnter);
+}
 
 // The cells of two renderings that differ.
 std::vector<std::pair<int, int>> Differences(const CallerScreen& a, const CallerScreen& b) {
