@@ -43,8 +43,9 @@ class SerialLine : public EventSource {
   virtual void CloseForRefresh() { Close(); }
 
   /// Switches the UTF-8 coding of the caller's terminal on or off (after the
-  /// start-up probe has found out which the terminal speaks).
-  virtual void SetUtf8(bool on) = 0;
+  /// start-up probe has found out which the terminal speaks). A line that
+  /// carries no terminal's text ignores it.
+  virtual void SetUtf8(bool /*on*/) {}
 };
 
 /// How main was told to reach the caller.
