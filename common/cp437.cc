@@ -147,4 +147,37 @@ void Utf8Decoder::Finish(std::string& out) {
   if (byte >= 0) out += static_cast<char>(byte);
 }
 
+std::optional<std::string> Utf8TextToCp437(std::string_view text) {
+  static constexpr char32_t kSmallest[4] = {0, 0x80, 0x800, 0x10000};
+  std::string out;
+  bool beyondAscii = false;
+  for (size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<uint8_t>(text[i]);
+    if (lead < 0x80) {
+      out += text[i++];
+      continue;
+    }
+    const int more = lead >= 0xC2 && lead <= 0xDF   ? 1
+                     : lead >= 0xE0 && lead <= 0xEF ? 2
+                     : lead >= 0xF0 && lead <= 0xF4 ? 3
+                                                    : 0;
+    if (more == 0 || i + static_cast<size_t>(more) >= text.size()) return std::nullopt;
+    char32_t code = lead & (0x3F >> more);
+    for (int k = 1; k <= more; ++k) {
+      const auto next = static_cast<uint8_t>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return std::nullopt;
+      code = (code << 6) | (next & 0x3F);
+    }
+    if (code < kSmallest[more] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+      return std::nullopt;
+    }
+    const int byte = UnicodeToCp437(code);
+    out += byte >= 0 ? static_cast<char>(byte) : '?';
+    beyondAscii = true;
+    i += static_cast<size_t>(more) + 1;
+  }
+  if (!beyondAscii) return std::nullopt;
+  return out;
+}
+
 }  // namespace tangloom

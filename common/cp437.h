@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,12 @@ void AppendUtf8(std::string& out, char32_t c);
 /// Output for a UTF-8 terminal: bytes 128-255 become their characters in
 /// UTF-8; bytes below 128 (controls and escape sequences) are unchanged.
 std::string Cp437ToUtf8(std::string_view bytes);
+
+/// A text that is valid UTF-8 and holds at least one character beyond ASCII,
+/// in code page 437: each character as its byte, "?" for one the code page
+/// lacks. Nothing for any other text (plain ASCII, or bytes that are no
+/// UTF-8, such as a name already in code page 437).
+std::optional<std::string> Utf8TextToCp437(std::string_view text);
 
 /// Input from a UTF-8 terminal: each character becomes its code page 437
 /// byte, or nothing when there is none. Invalid sequences are dropped; a

@@ -13,8 +13,17 @@ bool IsBlank(char c) {
 }
 }  // namespace
 
+std::string WithoutControlBytes(std::string_view text) {
+  std::string safe(text);
+  for (char& c : safe) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 32 || byte == 127) c = '?';
+  }
+  return safe;
+}
+
 std::string StoredText(std::string_view text) {
-  std::string stored(text);
+  std::string stored = WithoutControlBytes(text);
   for (char& c : stored) {
     if (c == '"') c = '\'';
   }

@@ -31,8 +31,13 @@ std::string WriteRecord(std::initializer_list<Field> fields);
 /// Write line: the text unchanged, then CR LF.
 std::string WriteLine(std::string_view text);
 
+/// A text with its control bytes (0-31 and 127) as "?": shown to anybody,
+/// it cannot move a cursor, recolour or clear a terminal.
+std::string WithoutControlBytes(std::string_view text);
+
 /// The form in which a text is stored inside a quoted field (a double quote
-/// becomes an apostrophe). Names are compared with stored records in this form.
+/// becomes an apostrophe, a control byte "?"). Names are compared with stored
+/// records in this form.
 std::string StoredText(std::string_view text);
 
 /// Reads fields and lines from the bytes of a whole file. CR LF, a lone CR

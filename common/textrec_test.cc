@@ -48,6 +48,12 @@ TEST(StoredText, DoubleQuoteBecomesApostrophe) {
   EXPECT_EQ(StoredText("plain"), "plain");
 }
 
+TEST(StoredText, ControlBytesBecomeQuestionMarks) {
+  EXPECT_EQ(StoredText(std::string("\x1b[2J\x07\x7f\t\0\x1f \x80\xff\"", 13)),
+            "?[2J????? \x80\xff'");
+  EXPECT_EQ(WithoutControlBytes("\x1b[31m\"x\""), "?[31m\"x\"");
+}
+
 // A read step: T reads text, N a number, L a line.
 struct Step {
   char kind;

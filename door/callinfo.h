@@ -39,7 +39,8 @@ struct CallInfo {
   std::string usersFilePath;
 
   // Caller
-  std::string userName;
+  std::string userName;          // as the door uses it (see CallerNameInUse)
+  std::string dropFileUserName;  // as the drop file gave it, and gets it back
   std::string firstName;
   std::string lastName;
   std::string aliasName;

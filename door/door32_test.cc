@@ -1,8 +1,10 @@
 // DOOR32.SYS: read line for line, its handle taken at start-up as the
 // caller's line when it names one, and written back line for line with the
 // minutes left.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -131,11 +133,32 @@ class Handles {
     if (slave_ < 0 || ::pipe(pipe_) != 0) throw std::runtime_error("pty or pipe");
     closed_ = dup(slave_);
     close(closed_);
+    // A loopback connection, as a telnet server hands over its caller.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof addr;
+    auto* const any = reinterpret_cast<sockaddr*>(&addr);
+    if (listener < 0 || bind(listener, any, sizeof addr) != 0 || listen(listener, 1) != 0 ||
+        getsockname(listener, any, &length) != 0) {
+      throw std::runtime_error("listen");
+    }
+    internet_[0] = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (internet_[0] < 0 || connect(internet_[0], any, sizeof addr) != 0) {
+      throw std::runtime_error("connect");
+    }
+    internet_[1] = accept(listener, nullptr, nullptr);
+    close(listener);
   }
   ~Handles() {
-    for (int fd : {sockets_[0], sockets_[1], master_, slave_, pipe_[0], pipe_[1]}) close(fd);
+    for (int fd : {sockets_[0], sockets_[1], master_, slave_, pipe_[0], pipe_[1], internet_[0],
+                   internet_[1]}) {
+      close(fd);
+    }
   }
   int socket() const { return sockets_[0]; }
+  int internetSocket() const { return internet_[1]; }
   int terminal() const { return slave_; }
   int pipeEnd() const { return pipe_[0]; }
   int closed() const { return closed_; }
@@ -146,10 +169,11 @@ class Handles {
   int slave_ = -1;
   int pipe_[2] = {-1, -1};
   int closed_ = -1;
+  int internet_[2] = {-1, -1};
 };
 
 TEST(Door32Sys, HandleNamingALineCarriesTheCall) {
-  enum Handle { kSocket, kTerminal, kPipe, kClosed, kMinusOne, kText };
+  enum Handle { kInternet, kSocket, kTerminal, kPipe, kClosed, kMinusOne, kText };
   struct Case {
     const char* name;
     const char* commType;
@@ -161,11 +185,17 @@ TEST(Door32Sys, HandleNamingALineCarriesTheCall) {
     bool telnet;
   };
   const Case cases[] = {
-      // Packages write comm type 0 with a live socket, or 2 with it.
-      {"LocalTypeWithSocket", "0", kSocket, nullptr, false, true, true, true},
-      {"TelnetWithSocket", "2", kSocket, nullptr, false, true, true, true},
+      // Packages write comm type 0 with a live socket, or 2 with it; telnet
+      // goes with an Internet socket only.
+      {"LocalTypeWithInternetSocket", "0", kInternet, nullptr, false, true, true, true},
+      {"TelnetWithInternetSocket", "2", kInternet, nullptr, false, true, true, true},
+      {"LocalTypeWithUnixSocket", "0", kSocket, nullptr, false, true, true, false},
+      {"TelnetWithUnixSocket", "2", kSocket, nullptr, false, true, true, false},
+      {"UnixSocketWithTelnetOption", "2", kSocket, nullptr, true, true, true, true},
       {"SerialOnTerminal", "1", kTerminal, nullptr, false, true, true, false},
       {"TerminalWithTelnetOption", "2", kTerminal, nullptr, true, true, true, true},
+      // Comm type 0 on a terminal: the sysop's own, a local call.
+      {"LocalTypeOnTerminal", "0", kTerminal, nullptr, false, false, false, false},
       // No line in the handle: the comm type rules.
       {"LocalMinusOne", "0", kMinusOne, nullptr, false, false, false, false},
       {"LocalPipe", "0", kPipe, nullptr, false, false, false, false},
@@ -181,6 +211,9 @@ TEST(Door32Sys, HandleNamingALineCarriesTheCall) {
     Handles handles;
     std::string handle;
     switch (c.handle) {
+      case kInternet:
+        handle = std::to_string(handles.internetSocket());
+        break;
       case kSocket:
         handle = std::to_string(handles.socket());
         break;

@@ -41,7 +41,8 @@ void Goodbye(Door& door) {
 
 // The drop file of the kind that was read, in the layout it was read in.
 void WriteBack(Door& door) {
-  const CallInfo& call = door.call;
+  CallInfo call = door.call;
+  if (!call.dropFileUserName.empty()) call.userName = call.dropFileUserName;
   const DropKindRow* kind = DropKindRowRead(call);
   if (kind == nullptr) {
     door.console().Beep();

@@ -26,10 +26,12 @@ bool InRefreshWindow(double idle) {
   return (idle >= 50 && idle <= 55) || (idle >= 110 && idle <= 115);
 }
 
-// Whether CheckIdle refreshes the line of this call.
+// Whether CheckIdle refreshes the line of this call: only a modem's serial
+// device is reset so; on a socket or a terminal the close would only lose
+// what the door sends and give the terminal its cooked mode meanwhile.
 bool RefreshesLine(Door& door) {
   const bool local = door.call.localMode != 0 && door.call.baudText == "LOCAL";
-  return !local && door.line() != nullptr;
+  return !local && door.line() != nullptr && door.line()->RefreshedWhenIdle();
 }
 
 // Seconds of idleness from `idle` on until the next thing CheckIdle acts on:
@@ -111,11 +113,12 @@ void DoorInput::InputLine(int maxLen, double timeoutSeconds, int fg, int bg) {
   };
 
   auto callerByte = [&](uint8_t byte) {
-    if (byte == 8) {
+    // Most terminals send DEL for the Backspace key.
+    if (byte == 8 || byte == 127) {
       backspace();
     } else if (byte == 13) {
       return Outcome::kEnd;
-    } else if (byte >= 31 && byte <= 127) {
+    } else if (byte >= 31 && byte < 127) {
       lastActivity_ = door_.SecondsNow();
       return accept(byte);
     }
@@ -234,7 +237,7 @@ void DoorInput::CheckIdle(double lastActivity) {
   // Line refresh: closing the line must not count as a lost carrier.
   SerialLine* const line = door_.line();
   printer.DisarmCarrierEvent();
-  line->Close();
+  line->CloseForRefresh();
   const double reopenAt = door_.clock().Monotonic() + 2;
   while (door_.clock().Monotonic() < reopenAt) WaitStep(reopenAt);
   try {
@@ -295,7 +298,14 @@ void DoorInput::WaitStep(double deadline) {
   // buffered what came: an empty line is not read once more.
   SerialLine* const line = door_.line();
   if (door_.call.localMode != 1 && line != nullptr) {
-    while (line->HasInput()) callerBytes_.push_back(static_cast<uint8_t>(line->ReadByte()));
+    while (line->HasInput()) {
+      const auto byte = static_cast<uint8_t>(line->ReadByte());
+      if (!reports_) {
+        callerBytes_.push_back(byte);
+      } else if (std::optional<CursorReport> report = reports_->Take(byte, callerBytes_)) {
+        lastReport_ = report;
+      }
+    }
   }
   DoorSupervisor& supervisor = door_.supervisor();
   while (std::optional<Key> key = door_.console().ReadKey()) {

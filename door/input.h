@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "door/charset_probe.h"
 #include "platform/console.h"
 
 namespace tangloom {
@@ -58,6 +59,12 @@ class DoorInput {
   /// A wait of whole seconds that a local key ends early; true when a key did.
   bool WaitSeconds(double seconds);
 
+  /// From now on the caller's cursor-position reports are taken out of what
+  /// the input reads (a late or repeated one too).
+  void WatchCursorReports() { reports_.emplace(); }
+  /// The latest report that came, once.
+  std::optional<CursorReport> TakeCursorReport() { return std::exchange(lastReport_, {}); }
+
  private:
   Door& door_;
   std::string inputText_;
@@ -69,6 +76,8 @@ class DoorInput {
   int restarts_ = 0;
   std::deque<Key> localKeys_;
   std::deque<uint8_t> callerBytes_;  // taken off the line while waiting, in order
+  std::optional<CursorReportFilter> reports_;
+  std::optional<CursorReport> lastReport_;
 };
 
 }  // namespace tangloom

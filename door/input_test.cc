@@ -67,17 +67,32 @@ TEST_F(InputTest, EchoesEachCharacterAtItsPlace) {
 }
 
 TEST_F(InputTest, BackspaceFromCallerAndSysop) {
-  door.printer().SetCursor(4, 30);
-  // On an empty input nothing happens; otherwise one character goes.
-  h.line.Type(Trigger::At(1), "\ba\b\bb");
-  h.console.Press(Trigger::At(2), Key::Char('c'));
-  h.console.Press(Trigger::At(3), K(KeyCode::kBackspace));
-  h.console.Press(Trigger::At(4), K(KeyCode::kEnter));
+  // BS and DEL (what most terminals send for Backspace) alike.
+  double at = 0;
+  for (const char erase : {'\b', '\x7f'}) {
+    SCOPED_TRACE(static_cast<int>(erase));
+    door.printer().SetCursor(4, 30);
+    // On an empty input nothing happens; otherwise one character goes.
+    h.line.Type(Trigger::At(at + 1), std::string{erase, 'a', erase, erase, 'b'});
+    h.console.Press(Trigger::At(at + 2), Key::Char('c'));
+    h.console.Press(Trigger::At(at + 3), K(KeyCode::kBackspace));
+    h.console.Press(Trigger::At(at + 4), K(KeyCode::kEnter));
+    door.input().InputLine(0, 0, 10, 0);
+    EXPECT_EQ(door.input().InputText(), "b");
+    EXPECT_EQ(Visible(Sent()),
+              Visible(Echo(4, 30, kGreen, 'a') + "\b \b" + Echo(4, 30, kGreen, 'b') +
+                      Echo(4, 31, kGreen, 'c') + "\b \b\r\n"));
+    EXPECT_EQ(h.Row(4).substr(29, 3), "b  ");
+    at += 4;
+  }
+}
+
+TEST_F(InputTest, DeleteCorrectsATypedAnswer) {
+  h.line.Type(Trigger::At(1),
+              "madagasx\x7f"
+              "car\r");
   door.input().InputLine(0, 0, 10, 0);
-  EXPECT_EQ(door.input().InputText(), "b");
-  EXPECT_EQ(Visible(Sent()), Visible(Echo(4, 30, kGreen, 'a') + "\b \b" + Echo(4, 30, kGreen, 'b') +
-                                     Echo(4, 31, kGreen, 'c') + "\b \b\r\n"));
-  EXPECT_EQ(h.Row(4).substr(29, 3), "b  ");
+  EXPECT_EQ(door.input().InputText(), "madagascar");
 }
 
 TEST_F(InputTest, EnterAloneAndSingleKeyAnswers) {
@@ -98,10 +113,10 @@ TEST_F(InputTest, EnterAloneAndSingleKeyAnswers) {
 
 TEST_F(InputTest, WhichCallerBytesAreText) {
   // ESC, line feed and other control bytes are dropped, so a cursor key
-  // arrives as its ordinary characters; 31 to 127 are text.
-  h.line.Type(Trigger::At(1), "\x1b[A@\n\x01\x7f\x1f\r");
+  // arrives as its ordinary characters; 31 to 126 are text.
+  h.line.Type(Trigger::At(1), "\x1b[A@\n\x01\x1f~\r");
   door.input().InputLine(0, 0, 10, 0);
-  EXPECT_EQ(door.input().InputText(), "[A@\x7f\x1f");
+  EXPECT_EQ(door.input().InputText(), "[A@\x1f~");
   const std::string sent = Sent();
   EXPECT_NE(sent.find(Echo(1, 3, kGreen, '@')), std::string::npos) << Visible(sent);
   EXPECT_EQ(h.CellAt(1, 3).ch, '@');
@@ -227,6 +242,47 @@ TEST_F(InputTest, LineRefreshKeepsTheCallerConnected) {
   h.line.Type(Trigger::At(177 + 49.5), "z");
   door.input().InputLine(1, 0, 7, 0);
   EXPECT_EQ(h.line.closes(), 9);
+}
+
+TEST(InputRefreshTest, OnlyASerialDeviceIsRefreshed) {
+  for (const bool serial : {true, false}) {
+    SCOPED_TRACE(serial ? "serial device" : "socket or standard I/O");
+    DoorHarness h;
+    h.RemoteCall();
+    h.line.SetSerialDevice(serial);
+    // Idle through both windows: three refreshes of two seconds in each, or
+    // nothing at all.
+    h.line.Type(Trigger::At(120), "x");
+    h.door.input().InputLine(1, 0, 7, 0);
+    EXPECT_EQ(h.door.input().InputText(), "x");
+    EXPECT_EQ(h.line.closes(), serial ? 6 : 0);
+    EXPECT_EQ(h.line.opens(), serial ? 7 : 1);
+    EXPECT_TRUE(h.line.IsOpen());
+    // The key is taken as it comes, not at the end of a pause.
+    if (!serial) {
+      EXPECT_DOUBLE_EQ(h.clock.Monotonic(), 120);
+    }
+  }
+}
+
+TEST(InputRefreshTest, TimeExpiringInARefreshStillReachesTheCaller) {
+  for (const bool serial : {true, false}) {
+    SCOPED_TRACE(serial ? "serial device" : "socket or standard I/O");
+    DoorHarness h;
+    h.RemoteCall();
+    h.line.SetSerialDevice(serial);
+    // The minute runs out at the tick of 60 seconds, 54 seconds into the
+    // idleness: on a serial device in the pause of the second refresh.
+    h.door.call.entryMinutesLeft = 2;
+    h.clock.Advance(6);
+    EXPECT_EQ(h.Run([&] { h.door.input().InputLine(0, 0, 7, 0); }), 0);
+    EXPECT_DOUBLE_EQ(h.clock.Monotonic(), 60);
+    const std::string& sent = h.line.output();
+    const size_t expired = sent.find("Sorry, but your time has expired!");
+    EXPECT_NE(expired, std::string::npos) << Visible(sent);
+    EXPECT_NE(sent.find("Thank you for using ", expired), std::string::npos) << Visible(sent);
+    EXPECT_EQ(h.line.closes(), serial ? 3 : 1);  // the refreshes and the end
+  }
 }
 
 TEST_F(InputTest, CarrierLostDuringInputEndsTheCall) {

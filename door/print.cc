@@ -175,7 +175,9 @@ void DoorPrinter::ClearScreen() {
   cursorRow_ = 1;
   cursorCol_ = 1;
   if (call.localMode != 1) {
-    Send(call.ansiOn == -1 ? std::string("\x1b[1;37;40m\x1b[2J") : std::string("\f"));
+    // The cursor home after the clear: xterm-family terminals leave the
+    // cursor where it was.
+    Send(call.ansiOn == -1 ? std::string("\x1b[1;37;40m\x1b[2J\x1b[H") : std::string("\f"));
   }
   if (call.localDisplay == -1) {
     Screen& local = door_.screen();

@@ -13,7 +13,7 @@ namespace {
 using testing::DoorHarness;
 using testing::Visible;
 
-constexpr const char* kClear = "\x1b[1;37;40m\x1b[2J";
+constexpr const char* kClear = "\x1b[1;37;40m\x1b[2J\x1b[H";
 
 class PrintTest : public ::testing::Test {
  protected:

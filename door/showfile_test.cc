@@ -15,7 +15,7 @@ using testing::DoorHarness;
 using testing::Trigger;
 using testing::Visible;
 
-const std::string kClear = "\x1b[1;37;40m\x1b[2J";
+const std::string kClear = "\x1b[1;37;40m\x1b[2J\x1b[H";
 const std::string kPrompt = "\x1b[23;1f\x1b[1;31;40m" + std::string(27, ' ') +
                             "Press <\x1b[5;37;40mENTER\x1b[0m\x1b[1;31;40m> to Continue\x1b[0m";
 // The continue prompt answered with "x".

@@ -7,10 +7,12 @@
 #include "common/failure.h"
 #include "common/files.h"
 #include "common/text.h"
+#include "door/charset_probe.h"
 #include "door/door.h"
 #include "door/dropkinds.h"
 #include "door/errors.h"
 #include "door/getsys.h"
+#include "door/names.h"
 #include "platform/handle.h"
 
 namespace tangloom {
@@ -123,16 +125,24 @@ void RunDropFileReader(Door& door) {
     DropFailureStop(door, *failure);
   }
   door.call = std::get<CallInfo>(std::move(read));
+  // Shown to later callers, stored and logged in the one safe form; the drop
+  // file goes back with the bytes it had.
+  door.call.dropFileUserName = door.call.userName;
+  door.call.userName = CallerNameInUse(door.call.userName);
 }
 
-// A DOOR32.SYS handle that names an open socket or terminal is the caller's
-// line, whatever the comm type says (packages differ there); telnet goes with
-// a socket. True when the handle is taken.
+// A DOOR32.SYS handle that names an open socket is the caller's line, whatever
+// the comm type says (packages write 0 with a live socket); a terminal is the
+// caller's line unless the comm type says local (it may be the sysop's own).
+// Telnet goes with an Internet socket: a bridge's Unix-domain socket carries
+// plain bytes. True when the handle is taken.
 bool TakeDoor32Handle(LineChoice& line, const CallInfo& call) {
   const HandleKind kind = KindOfHandle(call.door32Handle);
-  if (kind != HandleKind::kSocket && kind != HandleKind::kTerminal) return false;
+  const bool socket = kind == HandleKind::kInternetSocket || kind == HandleKind::kSocket;
+  const bool terminal = kind == HandleKind::kTerminal && call.door32CommType != 0;
+  if (!socket && !terminal) return false;
   line.address = "fd:" + std::to_string(call.door32Handle);
-  if (kind == HandleKind::kSocket) line.telnet = true;
+  if (kind == HandleKind::kInternetSocket) line.telnet = true;
   return true;
 }
 
@@ -166,6 +176,11 @@ void Door::DoorStart(const DoorOptions& opts) {
   // Port `comPort`, interrupt `irqNumber`, 8 data bits, no parity, the speed
   // the BBS left on the port, hardware flow control; the carrier event armed.
   if (call.localMode == 0) OpenLine();
+  // --charset auto: the caller's terminal says which coding it speaks.
+  if (call.localMode == 0 && options_.line.probeCharset && line_ != nullptr) {
+    options_.line.utf8 = CallerSpeaksUtf8(*this);
+    line_->SetUtf8(options_.line.utf8);
+  }
   printer_.ClearScreen();
 }
 

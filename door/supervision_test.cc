@@ -17,7 +17,7 @@ using testing::DoorHarness;
 using testing::Trigger;
 using testing::Visible;
 
-constexpr const char* kClear = "\x1b[1;37;40m\x1b[2J";
+constexpr const char* kClear = "\x1b[1;37;40m\x1b[2J\x1b[H";
 constexpr const char* kExpired = "\x1b[1;31;40mSorry, but your time has expired!\x07\r\n";
 constexpr const char* kGoodbye = "Thank you for using ";
 

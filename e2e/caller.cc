@@ -173,6 +173,8 @@ bool Caller::ReadSome(double seconds) {
   }
   received_ += data;
   screen_.Feed(data);
+  const std::string replies = screen_.TakeReplies();
+  if (answerQueries_ && !replies.empty()) Send(replies);
   return true;
 }
 
@@ -224,6 +226,7 @@ Process Spawn(const std::vector<std::string>& argv, const std::string& dir,
   setup.group = tangloom::testing::ProcessGroup::kSession;
   setup.controllingTerminal = options.controllingTerminal;
   setup.defaultSigpipe = true;
+  setup.env = options.env;
   return Process(setup);
 }
 

@@ -45,6 +45,9 @@ class Caller {
   /// Reads until the door closes its end or `seconds` pass.
   bool WaitClosed(double seconds = kStepSeconds);
   void Send(std::string_view bytes);
+  /// Whether the caller's terminal answers what the door asks of it (a
+  /// cursor-position report) as its emulator does; off, it never answers.
+  void AnswerQueries(bool on) { answerQueries_ = on; }
   /// Closes the caller's end: the caller hangs up.
   void HangUp();
 
@@ -73,6 +76,7 @@ class Caller {
   std::set<unsigned char> asked_;
   std::set<unsigned char> offered_;
   bool closed_ = false;
+  bool answerQueries_ = false;
 };
 
 /// A process of a test; one still running when this goes is killed.
@@ -85,6 +89,8 @@ struct SpawnOptions {
   /// The child's standard input, a terminal, becomes its controlling
   /// terminal in a new session, as a BBS starts a door on a pty.
   bool controllingTerminal = false;
+  /// NAME=VALUE entries over the test's own environment.
+  std::vector<std::string> env;
 };
 
 /// Starts `argv` (argv[0] is the program's path) in `dir`, in a session of

@@ -1,5 +1,7 @@
 #include "e2e/caller_screen.h"
 
+#include <utility>
+
 #include <vterm.h>
 
 #include <array>
@@ -72,6 +74,7 @@ std::string Utf8(char32_t c) {
 CallerScreen::CallerScreen(bool utf8) : utf8_(utf8) {
   vt_ = vterm_new(25, 80);
   vterm_set_utf8(vt_, 1);
+  vterm_output_set_callback(vt_, &CallerScreen::OnOutput, this);
   screen_ = vterm_obtain_screen(vt_);
   static VTermScreenCallbacks callbacks{};
   callbacks.bell = &CallerScreen::OnBell;
@@ -86,6 +89,14 @@ CallerScreen::~CallerScreen() {
 int CallerScreen::OnBell(void* user) {
   ++static_cast<CallerScreen*>(user)->bells_;
   return 1;
+}
+
+void CallerScreen::OnOutput(const char* bytes, size_t length, void* user) {
+  static_cast<CallerScreen*>(user)->replies_.append(bytes, length);
+}
+
+std::string CallerScreen::TakeReplies() {
+  return std::exchange(replies_, {});
 }
 
 void CallerScreen::Feed(std::string_view bytes) {

@@ -40,13 +40,18 @@ class CallerScreen {
   bool Shows(std::string_view utf8Text) const;
   CallerCell CellAt(int row, int col) const;
   int bells() const { return bells_; }
+  /// What the emulator answered since the last call (its reports to the
+  /// program, such as ESC[row;colR for ESC[6n).
+  std::string TakeReplies();
 
  private:
   static int OnBell(void* user);
+  static void OnOutput(const char* bytes, size_t length, void* user);
   VTerm* vt_;
   VTermScreen* screen_;
   bool utf8_;
   int bells_ = 0;
+  std::string replies_;
 };
 
 /// Code page 437 byte to its Unicode character (bytes below 128 unchanged).

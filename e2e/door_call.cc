@@ -38,6 +38,25 @@ void SocketPair(int fds[2]) {
   }
 }
 
+int Listen(int& port);
+
+// Both ends of a loopback TCP connection, as a telnet server holds its caller.
+void TcpPair(int fds[2]) {
+  int port = 0;
+  const int listener = Listen(port);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  fds[0] = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fds[0] < 0 || connect(fds[0], reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    throw std::runtime_error("cannot connect to 127.0.0.1");
+  }
+  fds[1] = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  close(listener);
+  if (fds[1] < 0) throw std::runtime_error("accept failed");
+}
+
 // A listener on 127.0.0.1 with a port of the system's choice.
 int Listen(int& port) {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -116,8 +135,12 @@ DoorCall::DoorCall(const GameDir& dir, const CallOptions& options) {
     case Channel::kTelnetSocket:
     case Channel::kDoor32Socket: {
       int ends[2];
-      SocketPair(ends);
       const bool door32 = options.channel == Channel::kDoor32Socket;
+      if (door32) {
+        TcpPair(ends);
+      } else {
+        SocketPair(ends);
+      }
       const int inherited = door32 ? kDoor32Handle : 3;
       if (!door32) argv.insert(argv.end(), {"--line", "fd:3"});
       if (options.channel == Channel::kTelnetSocket) argv.push_back("--telnet");
@@ -142,7 +165,9 @@ DoorCall::DoorCall(const GameDir& dir, const CallOptions& options) {
     }
   }
   if (options.utf8) argv.push_back("--utf8");
+  argv.insert(argv.end(), options.extraArgs.begin(), options.extraArgs.end());
   argv.push_back(options.config);
+  spawn.env = options.env;
 
   door_ = Spawn(argv, dir.path(), spawn);
   close(err);
@@ -152,7 +177,8 @@ DoorCall::DoorCall(const GameDir& dir, const CallOptions& options) {
     AwaitFirstOutput(callerEnd, kStepSeconds);
   }
   for (int fd : doorEnds) close(fd);
-  caller_ = std::make_unique<Caller>(callerEnd, SpeaksTelnet(options.channel), options.utf8);
+  caller_ = std::make_unique<Caller>(callerEnd, SpeaksTelnet(options.channel),
+                                     options.terminalUtf8.value_or(options.utf8));
   if (SpeaksTelnet(options.channel)) caller_->OpenTelnet();
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,7 @@ enum class Channel {
   kStdioPty,      // --line stdio: standard I/O on a pseudo-terminal, its controlling tty
   kFdSocket,      // --line fd:3 on one end of a socket pair
   kTelnetSocket,  // --line fd:3 --telnet; the caller is a telnet client
-  kDoor32Socket,  // no --line: DOOR32.SYS names the socket, inherited as descriptor 5
+  kDoor32Socket,  // no --line: DOOR32.SYS names a TCP socket, inherited as descriptor 5
   kTcp,           // --line tcp:127.0.0.1:PORT; the caller is on the accepted connection
   kSerialPty,     // --line /dev/pts/N: the slave of a pty pair as the serial device
 };
@@ -30,6 +31,13 @@ struct CallOptions {
   std::string config = "door.cfg";
   /// Where the door's standard error goes, relative to the game directory.
   std::string stderrFile = "stderr.txt";
+  /// Options before the configuration (such as --charset auto).
+  std::vector<std::string> extraArgs = {};
+  /// The caller's terminal speaks UTF-8 (else code page 437); as `utf8`
+  /// when not given.
+  std::optional<bool> terminalUtf8 = std::nullopt;
+  /// NAME=VALUE entries for the door's environment.
+  std::vector<std::string> env = {};
   /// The program to run (the built door unless told otherwise).
   std::string program = ProgramPath("tangl30");
 };

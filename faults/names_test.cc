@@ -19,6 +19,7 @@ std::string LongName() {
 std::string Stored(std::string name) {
   for (char& c : name) {
     if (c == '"') c = '\'';
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
   }
   return name;
 }
@@ -34,7 +35,7 @@ TEST(HostileNamesTest, ScoreFileStaysReadableAndOthersKeepTheirRecords) {
       {"Eve\",\"01-01-2020\",99999", "Eve','01-01-2020',99999"},
       {"\",\"", "','"},
       // (Not 26: a drop file ends at the DOS end-of-file character.)
-      {"Ctl\x01\x07\x08\x1b[2J\x7f\tEnd", "Ctl\x01\x07\x08\x1b[2J\x7f\tEnd"},
+      {"Ctl\x01\x07\x08\x1b[2J\x7f\tEnd", "Ctl????[2J??End"},
       {"Jos\x82 M\x81ller", "Jos\x82 M\x81ller"},
       {LongName(), Stored(LongName())},
   };

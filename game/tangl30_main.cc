@@ -26,6 +26,8 @@ constexpr const char* kUsage =
     "  --line ADDRESS        the caller's channel: stdio, fd:N, tcp:HOST:PORT or a device\n"
     "  --telnet              the channel carries the telnet protocol\n"
     "  --utf8                the caller's terminal speaks UTF-8\n"
+    "  --charset cp437|utf8|auto  the caller's terminal's coding (default cp437);\n"
+    "                        auto asks the terminal at start-up\n"
     "  --console tty|none|PATH  the sysop's local screen and keyboard\n"
     "  --help                show this help\n"
     "  --version             show the version\n";
@@ -73,10 +75,19 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
         return false;
       }
       out.console = value;
+    } else if (name == "--charset") {
+      if (!takeValue()) return false;
+      if (value != "cp437" && value != "utf8" && value != "auto") {
+        error = "option --charset needs cp437, utf8 or auto";
+        return false;
+      }
+      out.door.line.utf8 = value == "utf8";
+      out.door.line.probeCharset = value == "auto";
     } else if (!hasValue && name == "--telnet") {
       out.door.line.telnet = true;
     } else if (!hasValue && name == "--utf8") {
       out.door.line.utf8 = true;
+      out.door.line.probeCharset = false;
     } else if (!hasValue && name == "--help") {
       out.help = true;
     } else if (!hasValue && name == "--version") {

@@ -95,9 +95,12 @@ TEST_F(DoorProgramTest, OptionsAndUsage) {
   Outcome help = RunDoor({"--help"}, "", dir.path());
   EXPECT_EQ(help.status, 0);
   EXPECT_TRUE(Holds(help.out, "usage: tangl30 [OPTION]... CONFIG[/IRQ]"));
+  EXPECT_TRUE(Holds(help.out, "--charset cp437|utf8|auto"));
   for (const std::vector<std::string>& args : {std::vector<std::string>{"--bogus", "door.cfg"},
                                                {"--line"},
-                                               {"--line", "fd:x", "door.cfg"}}) {
+                                               {"--line", "fd:x", "door.cfg"},
+                                               {"--charset", "latin1", "door.cfg"},
+                                               {"--charset"}}) {
     Outcome bad = RunDoor(args, "", dir.path());
     EXPECT_EQ(bad.status, 2) << args[0];
     EXPECT_TRUE(Holds(bad.err, "usage: tangl30")) << bad.err;

@@ -1,5 +1,6 @@
 #include "platform/handle.h"
 
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,7 +13,13 @@ HandleKind KindOfHandle(long handle) {
   const int fd = static_cast<int>(handle);
   struct stat st;
   if (fstat(fd, &st) != 0) return HandleKind::kNone;
-  if (S_ISSOCK(st.st_mode)) return HandleKind::kSocket;
+  if (S_ISSOCK(st.st_mode)) {
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    const bool internet = getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0 &&
+                          (address.ss_family == AF_INET || address.ss_family == AF_INET6);
+    return internet ? HandleKind::kInternetSocket : HandleKind::kSocket;
+  }
   if (isatty(fd) == 1) return HandleKind::kTerminal;
   return HandleKind::kOther;
 }

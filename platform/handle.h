@@ -5,10 +5,11 @@
 namespace tangloom {
 
 enum class HandleKind {
-  kNone,      // not open, or a negative number
-  kSocket,    // a socket (a telnet or other network caller)
-  kTerminal,  // a tty or pseudo-terminal
-  kOther,     // open, but a file, pipe or device that is no line
+  kNone,            // not open, or a negative number
+  kInternetSocket,  // an IPv4 or IPv6 socket (a telnet caller)
+  kSocket,          // any other socket, such as a bridge's Unix-domain one
+  kTerminal,        // a tty or pseudo-terminal
+  kOther,           // open, but a file, pipe or device that is no line
 };
 
 HandleKind KindOfHandle(long handle);

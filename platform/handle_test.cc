@@ -24,6 +24,12 @@ TEST(KindOfHandle, NamesWhatTheDescriptorIs) {
   close(closed);
 
   EXPECT_EQ(KindOfHandle(sockets[0]), HandleKind::kSocket);
+  for (int family : {AF_INET, AF_INET6}) {
+    const int internet = socket(family, SOCK_STREAM, 0);
+    if (internet < 0) continue;  // no IPv6 here
+    EXPECT_EQ(KindOfHandle(internet), HandleKind::kInternetSocket) << family;
+    close(internet);
+  }
   EXPECT_EQ(KindOfHandle(slave), HandleKind::kTerminal);
   EXPECT_EQ(KindOfHandle(master), HandleKind::kTerminal);
   EXPECT_EQ(KindOfHandle(pipeFds[0]), HandleKind::kOther);

@@ -54,21 +54,42 @@ class ChannelLine : public SerialLine {
   explicit ChannelLine(const LineChoice& choice) : choice_(choice) {}
 
   void Open(const LineSettings& settings) override {
+    refreshPause_ = false;
     if (open_) return;
     Attach(settings);
+    settings_ = settings;
     open_ = true;
     if (telnet_) WriteAll(telnet_->Start());
   }
 
   void Close() override {
+    refreshPause_ = false;
     if (!open_) return;
     open_ = false;
     Detach();
   }
 
-  bool IsOpen() const override { return open_; }
+  void SetUtf8(bool on) override {
+    if (on != choice_.utf8) utf8_ = Utf8Decoder();
+    choice_.utf8 = on;
+  }
+
+  void CloseForRefresh() override {
+    Close();
+    refreshPause_ = true;
+  }
+
+  bool IsOpen() const override { return open_ || refreshPause_; }  // a pause is no close
 
   bool Send(std::string_view bytes) override {
+    if (!open_ && refreshPause_) {
+      // What the door says in the refresh's pause ends the pause.
+      try {
+        Open(settings_);
+      } catch (const FileError&) {
+        return false;
+      }
+    }
     if (!open_) return true;
     if (gone_) return false;
     std::string wire = choice_.utf8 ? Cp437ToUtf8(bytes) : std::string(bytes);
@@ -211,6 +232,8 @@ class ChannelLine : public SerialLine {
     }
   }
 
+  LineSettings settings_;      // of the last open
+  bool refreshPause_ = false;  // closed by the idle refresh, not yet open again
   std::optional<TelnetCodec> telnet_;
   Utf8Decoder utf8_;
   std::deque<char> buffer_;
@@ -376,6 +399,8 @@ class DeviceLine : public ChannelLine {
     UseTelnet();
   }
   ~DeviceLine() override { Close(); }
+
+  bool RefreshedWhenIdle() const override { return true; }
 
  protected:
   void Attach(const LineSettings& settings) override {

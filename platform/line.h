@@ -33,13 +33,27 @@ class SerialLine : public EventSource {
   virtual int ReadByte() = 0;
   /// True when the carrier is gone (false when the line is not open).
   virtual bool CarrierGone() = 0;
+
+  /// The idle line refresh resets this line: a serial device with a modem.
+  /// Sockets, standard I/O and terminals a BBS hands over are left alone.
+  virtual bool RefreshedWhenIdle() const { return false; }
+  /// The refresh's close: as Close, but a send before the line is open again
+  /// opens it first with the settings it had, so that nothing sent in the
+  /// pause is lost. The line counts as open meanwhile.
+  virtual void CloseForRefresh() { Close(); }
+
+  /// Switches the UTF-8 coding of the caller's terminal on or off (after the
+  /// start-up probe has found out which the terminal speaks). A line that
+  /// carries no terminal's text ignores it.
+  virtual void SetUtf8(bool /*on*/) {}
 };
 
 /// How main was told to reach the caller.
 struct LineChoice {
-  std::string address;  // "", "stdio", "fd:N", "tcp:HOST:PORT" or a device path
-  bool telnet = false;  // the channel speaks telnet
-  bool utf8 = false;    // the caller's terminal speaks UTF-8
+  std::string address;        // "", "stdio", "fd:N", "tcp:HOST:PORT" or a device path
+  bool telnet = false;        // the channel speaks telnet
+  bool utf8 = false;          // the caller's terminal speaks UTF-8
+  bool probeCharset = false;  // ask the caller's terminal which (--charset auto)
 };
 
 /// The real line for a choice: with an empty address, COM port n is /dev/ttyS{n-1}

@@ -193,6 +193,13 @@ TEST_F(SocketLine, TelnetAndUtf8Together) {
   EXPECT_EQ(Read(), "\x81\x82");
 }
 
+TEST(Line, OnlyASerialDeviceIsRefreshedWhenIdle) {
+  for (const char* address : {"stdio", "fd:3", "tcp:127.0.0.1:23"}) {
+    EXPECT_FALSE(MakeLine(LineChoice{address, false, false})->RefreshedWhenIdle()) << address;
+  }
+  EXPECT_TRUE(MakeLine(LineChoice{"", false, false})->RefreshedWhenIdle());
+}
+
 TEST(Line, NotOpenDoesNothing) {
   auto line = MakeLine(LineChoice{"fd:0", false, false});
   EXPECT_FALSE(line->IsOpen());
@@ -345,6 +352,23 @@ TEST_F(PtyDevice, OpenKeepsSpeedRawNoHangUpOnClose) {
   line->Close();
   EXPECT_EQ(Settings().c_cflag & HUPCL, 0u);  // the port stays as found, but never hangs up
   EXPECT_EQ(Settings().c_lflag & ICANON, static_cast<tcflag_t>(ICANON));
+}
+
+TEST_F(PtyDevice, RefreshPauseEndsWhenTheDoorSends) {
+  auto line = MakeLine(LineChoice{path_, false, false});
+  EXPECT_TRUE(line->RefreshedWhenIdle());
+  line->Open(LineSettings{});
+  line->CloseForRefresh();
+  EXPECT_EQ(Settings().c_lflag & ICANON, static_cast<tcflag_t>(ICANON));  // the device closed
+  EXPECT_TRUE(line->IsOpen());
+  EXPECT_TRUE(line->Send("still there\r\n"));
+  EXPECT_EQ(Drain(master_), "still there\r\n");
+  EXPECT_EQ(Settings().c_lflag & ICANON, 0u);  // open again, raw
+  line->Open(LineSettings{});                  // the refresh's own open: nothing more
+  line->Close();
+  EXPECT_FALSE(line->IsOpen());
+  EXPECT_TRUE(line->Send("after the end"));  // an ordinary close drops what comes
+  EXPECT_EQ(Drain(master_, 5), "");
 }
 
 TEST_F(PtyDevice, SpeedWhenAsked) {

@@ -55,17 +55,25 @@ void FakeLine::Advance() const {
 }
 
 void FakeLine::Open(const LineSettings& settings) {
+  refreshPause_ = false;
   settings_ = settings;
   open_ = true;
   ++opens_;
 }
 
 void FakeLine::Close() {
+  refreshPause_ = false;
   open_ = false;
   ++closes_;
 }
 
+void FakeLine::CloseForRefresh() {
+  Close();
+  refreshPause_ = true;
+}
+
 bool FakeLine::Send(std::string_view bytes) {
+  if (!open_ && refreshPause_) Open(settings_);
   if (!open_) return true;  // nothing is sent and nothing goes wrong
   Advance();
   if (!carrier_) return false;

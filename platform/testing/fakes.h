@@ -42,14 +42,22 @@ class FakeLine : public SerialLine {
   int opens() const { return opens_; }
   int closes() const { return closes_; }
   const LineSettings& lastSettings() const { return settings_; }
+  /// A serial device (the default) gets the idle refresh; a socket or
+  /// standard I/O does not.
+  void SetSerialDevice(bool serial) { serialDevice_ = serial; }
 
   // SerialLine
   void Open(const LineSettings& settings) override;
   void Close() override;
-  bool IsOpen() const override { return open_; }
+  bool IsOpen() const override { return open_ || refreshPause_; }  // a pause is no close
   bool Send(std::string_view bytes) override;
   int ReadByte() override;
   bool CarrierGone() override;
+  bool RefreshedWhenIdle() const override { return serialDevice_; }
+  void CloseForRefresh() override;
+  void SetUtf8(bool on) override { utf8_ = on; }
+  /// The coding the door set last (the fake sends and takes bytes as they are).
+  bool utf8() const { return utf8_; }
   // EventSource
   bool HasInput() const override;
   double NextInputAt() const override;
@@ -69,6 +77,9 @@ class FakeLine : public SerialLine {
   mutable size_t stepMark_ = 0;
   std::string output_;
   bool open_ = false;
+  bool serialDevice_ = true;
+  bool utf8_ = false;
+  bool refreshPause_ = false;
   int opens_ = 0, closes_ = 0;
   LineSettings settings_;
 };
