@@ -65,6 +65,11 @@ std::string Quoted(std::string_view text) {
   return "\"" + std::string(text) + "\"";
 }
 
+// A setting's value as the sysop wrote it, near enough: no leading blank.
+std::string Value(float value) {
+  return Trimmed(NumberText(value));
+}
+
 std::string Count(size_t n, std::string_view one, std::string_view many) {
   return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
@@ -216,31 +221,31 @@ class Checker {
     if (config.PuzzlesPerGame <= 0) {
       findings_.Warning(kConfigFile, line(0),
                         "PuzzlesPerGame (puzzles in one game, also the words of the daily "
-                        "tournament list) is" +
-                            NumberText(config.PuzzlesPerGame) + "; 0 or less plays 10 puzzles");
+                        "tournament list) is " +
+                            Value(config.PuzzlesPerGame) + "; 0 or less plays 10 puzzles");
     }
     if (config.ListCount < 1) {
       findings_.Error(kConfigFile, line(1),
-                      "ListCount (how many word lists WORD1.TXT ... are in use) is" +
-                          NumberText(config.ListCount) + "; it must be at least 1");
+                      "ListCount (how many word lists WORD1.TXT ... are in use) is " +
+                          Value(config.ListCount) + "; it must be at least 1");
     } else if (config.ListCount > kMostLists) {
       findings_.Warning(kConfigFile, line(1),
-                        "ListCount (how many word lists WORD1.TXT ... are in use) is" +
-                            NumberText(config.ListCount) + "; values above 50 count as 50");
+                        "ListCount (how many word lists WORD1.TXT ... are in use) is " +
+                            Value(config.ListCount) + "; values above 50 count as 50");
     }
     if (config.WordsPerList < 1) {
       findings_.Error(kConfigFile, line(2),
-                      "WordsPerList (records drawn from each list: 1 to this number) is" +
-                          NumberText(config.WordsPerList) + "; it must be at least 1");
+                      "WordsPerList (records drawn from each list: 1 to this number) is " +
+                          Value(config.WordsPerList) + "; it must be at least 1");
     }
     if (config.ResetMonth > 12) {
       findings_.Error(kConfigFile, line(3),
-                      "ResetMonth (the month, 1 to 12, of the last monthly reset) is" +
-                          NumberText(config.ResetMonth) + "; the scores would never be reset");
+                      "ResetMonth (the month, 1 to 12, of the last monthly reset) is " +
+                          Value(config.ResetMonth) + "; the scores would never be reset");
     } else if (config.ResetMonth < 1) {
       findings_.Warning(kConfigFile, line(3),
-                        "ResetMonth (the month, 1 to 12, of the last monthly reset) is" +
-                            NumberText(config.ResetMonth) +
+                        "ResetMonth (the month, 1 to 12, of the last monthly reset) is " +
+                            Value(config.ResetMonth) +
                             "; the next call starts a new month and resets the scores");
     }
     const std::string flag = config.TournamentFlag;
