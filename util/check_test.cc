@@ -218,6 +218,23 @@ TEST(CheckSample, SampleInstallationWouldRun) {
             "0 errors, 0 warnings: the game directory would run\n");
 }
 
+TEST(CheckSample, SampleShipsTheGeneratedLists) {
+  const std::string sample = tangloom::testing::SampleDir() + "/";
+  const std::string generated = tangloom::testing::SourceDir() + "/data/wordlists/";
+  for (int n = 1; n <= 50; ++n) {
+    const std::string name = "WORD" + std::to_string(n) + ".TXT";
+    EXPECT_EQ(tangloom::testing::ReadFile(sample + name),
+              tangloom::testing::ReadFile(generated + name))
+        << name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(sample + "WORD51.TXT"));
+  EXPECT_EQ(tangloom::testing::ReadFile(sample + "tangloom.cat"),
+            tangloom::testing::ReadFile(generated + "tangloom.cat"));
+  const std::string readme = tangloom::testing::ReadFile(generated + "README.md");
+  EXPECT_NE(readme.find("- `ListCount`: 50\n- `WordsPerList`: 114 "), std::string::npos);
+  EXPECT_TRUE(tangloom::testing::ReadFile(sample + "sysop.cfg").starts_with("10\r\n50\r\n114\r\n"));
+}
+
 TEST(CheckSample, ExampleSetWouldRun) {
   tangloom::testing::SampleGame game;
   std::ostringstream out;
