@@ -171,6 +171,20 @@ TEST_F(CheckTest, EachProblemNamedWithFileAndLine) {
   }
 }
 
+TEST_F(CheckTest, ModeWordSelectsItBeforeTheConfigurationIsRead) {
+  std::filesystem::remove(PathOf("sysop.cfg"));
+  EXPECT_EQ(Run({" Check"}), 1);
+  EXPECT_EQ(err_.str(), "");
+  EXPECT_TRUE(
+      out_.str().starts_with("sysop.cfg: error: missing; the door and the utility read it "
+                             "first\n"))
+      << out_.str();
+  WriteFile("sysop.cfg", kConfig);
+  out_.str("");
+  EXPECT_EQ(Run({"CHECK"}), 0);
+  EXPECT_TRUE(out_.str().ends_with("0 errors, 0 warnings: the game directory would run\n"));
+}
+
 TEST_F(CheckTest, FilesTheUserCannotWrite) {
   if (geteuid() == 0) GTEST_SKIP() << "root writes every file";
   chmod(PathOf("score.dat").c_str(), 0444);
