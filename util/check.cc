@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -123,8 +124,10 @@ size_t FieldCount(const std::vector<std::string>& lines) {
 }
 
 // Whole numbers of draws: a value of 2.5 draws from 1 to 3.
+// (Far more records than any list holds count as that many.)
 int64_t DrawLimit(float value) {
-  return static_cast<int64_t>(std::ceil(static_cast<double>(value)));
+  constexpr double kMost = 1e9;
+  return static_cast<int64_t>(std::min(std::ceil(static_cast<double>(value)), kMost));
 }
 
 std::string DirectoryOf(const std::string& path) {

@@ -94,6 +94,10 @@ TEST_F(CheckTest, EachProblemNamedWithFileAndLine) {
        "sysop.cfg:2: error: holds 4 values of the 7 the game reads (Input past end of file)", 1},
       {"no config", "sysop.cfg", std::nullopt,
        "sysop.cfg: error: missing; the door and the utility read it first", 1},
+      {"huge WordsPerList", "sysop.cfg", "10\r\n2\r\n1e30\r\n12\r\nN\r\nbull.ans\r\nbull.txt\r\n",
+       "WORD2.TXT:3: error: ends after 3 records; WordsPerList draws up to record 1000000000, and "
+       "a draw past the end stops the game (Input past end of file)",
+       1},
       {"short list", "WORD2.TXT", "\"OAKTREE\",\"TREE\"\r\n\"TULIP\",\"FLOWER\"\r\n",
        "WORD2.TXT:2: error: ends after 2 records; WordsPerList draws up to record 3, and a draw "
        "past the end stops the game (Input past end of file)",
