@@ -161,6 +161,11 @@ class Checker {
     std::string file;
     int line;
   };
+  struct Twin {
+    std::string word;
+    std::string file;
+    int line;
+  };
 
   std::string PathOf(std::string_view name) const { return ResolvePath(dir_.Path(name)); }
 
@@ -319,6 +324,18 @@ class Checker {
         findings_.Warning(name, line,
                           Quoted(word) + " also stands in " + seen->second.file + " line " +
                               std::to_string(seen->second.line));
+        continue;
+      }
+      std::string letters = word;
+      std::sort(letters.begin(), letters.end());
+      const auto [twin, single] =
+          puzzles_.emplace(std::make_pair(letters, UpperCased(fields[1])), Twin{word, name, line});
+      if (!single) {
+        findings_.Warning(name, line,
+                          Quoted(word) + " has the letters and the category of " +
+                              Quoted(twin->second.word) + " (" + twin->second.file + " line " +
+                              std::to_string(twin->second.line) +
+                              "); a caller cannot tell which answer counts");
       }
     }
     playable_ += playable;
@@ -450,6 +467,8 @@ class Checker {
   size_t playable_ = 0;
   std::set<std::string> categories_;
   std::map<std::string, Place> places_;
+  // By sorted letters and category: the puzzle a word makes.
+  std::map<std::pair<std::string, std::string>, Twin> puzzles_;
 };
 
 }  // namespace

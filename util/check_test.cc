@@ -129,6 +129,11 @@ TEST_F(CheckTest, EachProblemNamedWithFileAndLine) {
        "WORD2.TXT:3: warning: \"ROBIN\" also stands in WORD1.TXT line 2", 0},
       {"duplicate within", "WORD1.TXT", "APPLE,FRUIT\r\nROBIN,BIRD\r\nAPPLE,FRUIT\r\n",
        "WORD1.TXT:3: warning: \"APPLE\" also stands in WORD1.TXT line 1", 0},
+      {"anagram in the same category", "WORD2.TXT",
+       "OAKTREE,TREE\r\nTULIP,FLOWER\r\nLIPUT,Flower\r\n",
+       "WORD2.TXT:3: warning: \"LIPUT\" has the letters and the category of \"TULIP\" (WORD2.TXT "
+       "line 2); a caller cannot tell which answer counts",
+       0},
       {"missing list", "WORD2.TXT", std::nullopt,
        "WORD2.TXT: error: missing; the game draws its words from it", 1},
       {"category no word has", "tangloom.cat", "\"PLANET\"\r\n" + Categories(),
