@@ -49,9 +49,12 @@ WordLists::WordLists(const std::string& dir) {
 }
 
 std::string WordLists::Solve(const std::string& shuffled, const std::string& clue) const {
-  const auto [first, last] = words_.equal_range(Sorted(shuffled));
-  for (auto it = first; it != last; ++it) {
-    if (it->second.second == clue) return it->second.first;
+  // Blanks the shuffle put at the end read from the screen as nothing.
+  for (std::string letters = shuffled; letters.size() <= 12; letters += ' ') {
+    const auto [first, last] = words_.equal_range(Sorted(letters));
+    for (auto it = first; it != last; ++it) {
+      if (it->second.second == clue) return it->second.first;
+    }
   }
   return {};
 }

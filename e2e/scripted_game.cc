@@ -182,7 +182,7 @@ class Game {
       EXPECT_EQ(Field(screen_, 15, 56, 12), "CORRECT!");
       EXPECT_EQ(verdict.fg, 7);
       EXPECT_EQ(verdict.bg, 0);
-      score_ += 5 * static_cast<int>(shuffled.size()) + bonus;
+      score_ += 5 * static_cast<int>(word.size()) + bonus;  // a blank at the end reads as nothing
     }
     EXPECT_EQ(screen_.Row(23), kPressEnter);
 

@@ -53,9 +53,13 @@ GameDir::GameDir() : game_(root_.path() + "/game") {
   std::filesystem::create_directory(game_);
   const std::string sample = tangloom::testing::SampleDir() + "/";
   for (const char* name : {"scr001.dat", "scr003.dat", "scr004.dat", "scr005.dat", "scr006.dat",
-                           "scr007.dat", "tangloom.cat", "tangloom.hlp", "WORD1.TXT", "WORD2.TXT",
-                           "WORD3.TXT", "WORD4.TXT", "WORD5.TXT"}) {
+                           "scr007.dat", "tangloom.hlp"}) {
     std::filesystem::copy_file(sample + name, game_ + "/" + name);
+  }
+  const std::string example = tangloom::testing::ExampleDir() + "/";
+  for (const char* name :
+       {"tangloom.cat", "WORD1.TXT", "WORD2.TXT", "WORD3.TXT", "WORD4.TXT", "WORD5.TXT"}) {
+    std::filesystem::copy_file(example + name, game_ + "/" + name);
   }
   Write("door.cfg", Crlf("DOOR.SYS\nFault BBS\nfree\nfree\n"));
   Configure(3, ThisMonth(), "N");

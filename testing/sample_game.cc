@@ -16,6 +16,10 @@ std::string SampleDir() {
   return SourceDir() + "/sample";
 }
 
+std::string ExampleDir() {
+  return SourceDir() + "/data/example";
+}
+
 std::string SampleDoorSys(const std::string& caller) {
   const std::string text = ReadFile(SampleDir() + "/DOOR.SYS");
   size_t start = 0;
@@ -41,6 +45,15 @@ std::string WithCrlf(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";
   return text;
+}
+
+SampleGame::SampleGame() : SampleGame(SampleDir()) {
+  for (const auto& entry : fs::directory_iterator(path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("WORD") && name.ends_with(".TXT")) fs::remove(entry.path());
+  }
+  fs::copy(ExampleDir(), path(),
+           fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 }
 
 SampleGame::SampleGame(const std::string& from) {

@@ -1,5 +1,8 @@
 // The sample installation as a game directory for a test: a copy of sample/
 // in a temporary directory, with the drop file a BBS writes for a caller.
+// Tests script games around known words, so by default the copy plays the
+// small example set (data/example: five lists of 100 hand-made words, their
+// sysop.cfg and tangloom.cat) instead of the sample's generated lists.
 #pragma once
 
 #include <string>
@@ -13,6 +16,8 @@ namespace tangloom::testing {
 /// sample installation in it.
 std::string SourceDir();
 std::string SampleDir();
+/// The example word lists with the sysop.cfg and tangloom.cat that fit them.
+std::string ExampleDir();
 
 /// The sample's DOOR.SYS with `caller` on line 10, every other byte as it is.
 std::string SampleDoorSys(const std::string& caller);
@@ -24,8 +29,10 @@ std::string WithCrlf(const std::vector<std::string>& lines);
 
 class SampleGame : public TempDir {
  public:
-  /// A copy of `from` (the sample installation unless told otherwise).
-  explicit SampleGame(const std::string& from = SampleDir());
+  /// The sample installation with the example word lists in place of its own.
+  SampleGame();
+  /// An exact copy of `from`.
+  explicit SampleGame(const std::string& from);
 
   /// DOOR.SYS of the sample with `caller` on line 10.
   void Caller(const std::string& caller) const;

@@ -7,6 +7,7 @@
 #include "common/game_config.h"
 #include "common/numbers.h"
 #include "common/textrec.h"
+#include "util/html.h"
 
 namespace tangloom::util {
 
@@ -122,6 +123,7 @@ void RunBull(const GameDir& dir) {
   ReplaceFile(dir.Path(config.ColourBulletinFile), colour);
   ReplaceFile(dir.Path(kHighBulletinFile), colour);
   ReplaceFile(dir.Path(config.PlainBulletinFile), PlainBulletin(top));
+  RebuildNamedPage(dir);
 }
 
 }  // namespace tangloom::util

@@ -82,7 +82,7 @@ TEST_F(ProgramTest, StatusTellsWhatHappened) {
   EXPECT_EQ(err_.str(), "File not found\n");
   WriteFile("sysop.cfg", "3\r\n1\r\n2\r\n5\r\nY\r\nbull.ans\r\nbull.txt\r\n");
   EXPECT_EQ(RunProgram({}), 2);
-  EXPECT_EQ(err_.str(), "usage: tglaux RESET|TOURNY|BULL\n");
+  EXPECT_EQ(err_.str(), "usage: tglaux RESET|TOURNY|BULL|CHECK|HTML PATH\n");
   EXPECT_EQ(out_.str(), "");
   EXPECT_EQ(RunProgram({"bull", ""}), 2);
 }

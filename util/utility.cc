@@ -5,7 +5,9 @@
 #include "common/game_files.h"
 #include "common/text.h"
 #include "util/bulletin.h"
+#include "util/check.h"
 #include "util/console.h"
+#include "util/html.h"
 #include "util/reset.h"
 #include "util/tourny.h"
 
@@ -60,6 +62,8 @@ int RunUtility(const std::vector<std::string>& args, const UtilitySetup& setup) 
   if (AnsweredAboutItself(args, *setup.out)) return kDone;
   Console console(*setup.out, *setup.err, setup.outIsTerminal, setup.outIsUtf8);
   try {
+    // CHECK reports a missing or broken configuration itself.
+    if (ModeWord(args) == "CHECK") return RunCheck(setup.dir, *setup.out);
     // Read before anything else, whatever the mode word says.
     ReadGameConfig(setup.dir.Path(kConfigFile));
     const std::string mode = ModeWord(args);
@@ -69,8 +73,10 @@ int RunUtility(const std::vector<std::string>& args, const UtilitySetup& setup) 
       RunTourny(setup.dir, setup.clock, console);
     } else if (mode == "BULL") {
       RunBull(setup.dir);
+    } else if (args.size() == 2 && ModeWord({args[0]}) == "HTML") {
+      RunHtml(setup.dir, args[1]);
     } else {
-      console.Complain("usage: tglaux RESET|TOURNY|BULL");
+      console.Complain("usage: tglaux RESET|TOURNY|BULL|CHECK|HTML PATH");
       return kNoMode;
     }
   } catch (const FileError& e) {

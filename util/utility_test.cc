@@ -62,7 +62,7 @@ TEST_F(EntryTest, WordThatSelectsNothingPrintsUsage) {
     out_.str("");
     err_.str("");
     EXPECT_EQ(Run(args), 2);
-    EXPECT_EQ(err_.str(), "usage: tglaux RESET|TOURNY|BULL\n");
+    EXPECT_EQ(err_.str(), "usage: tglaux RESET|TOURNY|BULL|CHECK|HTML PATH\n");
     EXPECT_EQ(out_.str(), "");
     EXPECT_EQ(Snapshot(), before);
   }
