@@ -592,5 +592,48 @@ TEST(SupervisionCarrier, DisplayOffLeavesTheLocalScreenAlone) {
   EXPECT_EQ(s.WrittenBack().at(5), "N");  // the display went back off
 }
 
+// The wall clock set back an hour (the end of daylight saving) or forward
+// five minutes while the caller waits at a prompt: neither the time left nor
+// the idleness moves with it.
+TEST(SteadyTimeTest, AWallClockStepMovesNoElapsedTime) {
+  struct Case {
+    const char* name;
+    ClockReading start;
+    double stepAt, step;
+    int inDoor, used, left;
+  };
+  const Case cases[] = {
+      {"daylight saving ends", ClockReading::At(2026, 11, 1, 1, 59, 0), 45, -3600, 3, 3, 87},
+      {"set 5 minutes forward", DefaultStart(), 50, 300, 3, 3, 87},
+      {"set back past midnight", ClockReading::At(2026, 11, 1, 0, 0, 30), 20, -120, 3, 3, 87},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorHarness h(c.start);
+    h.RemoteCall();
+    h.door.call.entryMinutesLeft = 90;
+    h.pump.AddTimer(c.stepAt, false, [&] { h.clock.StepWall(c.step); });
+    h.line.Type(Trigger::At(200), "x");
+    ASSERT_EQ(h.Run([&] { h.door.input().InputLine(1, 0, 7, 0); }), -1);
+    EXPECT_EQ(h.door.input().InputText(), "x");
+    EXPECT_EQ(h.line.output().find("timeout"), std::string::npos);
+    EXPECT_EQ(h.line.output().find("expired"), std::string::npos);
+    h.door.supervisor().UpdateTimeLeft();
+    EXPECT_EQ(h.door.call.minutesInDoor, c.inDoor);
+    EXPECT_EQ(h.door.call.minutesUsed, c.used);
+    EXPECT_EQ(h.door.call.minutesLeft, c.left);
+  }
+}
+
+// Stepped forward, the wall clock still shows its own time of day.
+TEST(SteadyTimeTest, TheStatusLineShowsTheWallClock) {
+  DoorHarness h;
+  h.RemoteCall();
+  h.clock.StepWall(5 * 60);
+  h.door.supervisor().DrawStatusLine();
+  EXPECT_EQ(h.Row(25).substr(74, 5), "16:25");
+  EXPECT_EQ(h.Row(24).substr(70, 3), "  0");
+}
+
 }  // namespace
 }  // namespace tangloom
