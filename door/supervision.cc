@@ -164,6 +164,7 @@ void DoorSupervisor::DosShell() {
   local.SetWindow(1, Screen::kRows);
   local.SetColour(7, 0);
   local.Clear();
+  printer.Flush();
   door_.children().RunShell();
   local.Clear();
   // The sysop's time in the shell is not the caller's inactivity.
