@@ -85,6 +85,8 @@ struct SpawnOptions {
   /// The child's standard input, a terminal, becomes its controlling
   /// terminal in a new session, as a BBS starts a door on a pty.
   bool controllingTerminal = false;
+  /// NAME=VALUE entries over the test's own environment.
+  std::vector<std::string> env;
 };
 
 /// Starts `argv` (argv[0] is the program's path) in `dir`, in a session of

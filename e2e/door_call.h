@@ -32,6 +32,13 @@ struct CallOptions {
   std::string stderrFile = "stderr.txt";
   /// The program to run (the built door unless told otherwise).
   std::string program = ProgramPath("tangl30");
+  /// Options put before the command tail (such as --console PATH).
+  std::vector<std::string> extraOptions = {};
+  /// NAME=VALUE entries for the door's environment.
+  std::vector<std::string> env = {};
+  /// SO_SNDBUF of the door's end of a socket channel (0: the system's), so
+  /// that a caller who stops reading fills the channel soon.
+  int doorSendBuffer = 0;
 };
 
 class DoorCall {
