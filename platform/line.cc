@@ -211,11 +211,18 @@ class ChannelLine : public SerialLine {
   // Writes what the channel takes now; true when nothing is left. A failed
   // write marks the carrier gone.
   bool WriteSome() {
-    while (!out_.empty() && !gone_) {
-      ssize_t n = outIsSocket_ ? send(outFd_, out_.data(), out_.size(), MSG_NOSIGNAL)
-                               : write(outFd_, out_.data(), out_.size());
+    size_t sent = 0;  // taken off the front once, not at every write
+    struct Taken {
+      std::string& out;
+      size_t& sent;
+      ~Taken() { out.erase(0, sent); }
+    } taken{out_, sent};
+    while (sent < out_.size() && !gone_) {
+      const char* from = out_.data() + sent;
+      const size_t left = out_.size() - sent;
+      ssize_t n = outIsSocket_ ? send(outFd_, from, left, MSG_NOSIGNAL) : write(outFd_, from, left);
       if (n > 0) {
-        out_.erase(0, static_cast<size_t>(n));
+        sent += static_cast<size_t>(n);
         lastProgress_ = Now();
         continue;
       }
@@ -227,10 +234,10 @@ class ChannelLine : public SerialLine {
       gone_ = true;  // EPIPE, ECONNRESET, EIO
     }
     if (gone_) {
-      out_.clear();
+      sent = out_.size();
       return false;
     }
-    return out_.empty();
+    return sent == out_.size();
   }
 
   // Sends what is kept. `dispatch`: the pump's timers and hang-up handler
