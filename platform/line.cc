@@ -146,6 +146,13 @@ class ChannelLine : public SerialLine {
   /// How long a blocked send waits before looking at the carrier again.
   virtual int SendCheckMs() const { return -1; }
 
+  // For the destructors: the pump may be gone already (the program is
+  // ending), so what is still kept gets a last bounded wait of its own.
+  void CloseLast() {
+    pump_ = nullptr;
+    Close();
+  }
+
   void UseTelnet() {
     if (choice_.telnet && !telnet_) telnet_.emplace();
   }
@@ -314,7 +321,7 @@ class DescriptorLine : public ChannelLine {
     outFd_ = out;
     UseTelnet();
   }
-  ~DescriptorLine() override { Close(); }
+  ~DescriptorLine() override { CloseLast(); }
 
  protected:
   void Attach(const LineSettings&) override {
@@ -366,6 +373,7 @@ class TcpLine : public ChannelLine {
     UseTelnet();
   }
   ~TcpLine() override {
+    CloseLast();
     if (inFd_ >= 0) close(inFd_);
   }
 
@@ -464,7 +472,7 @@ class DeviceLine : public ChannelLine {
       : ChannelLine(choice), path_(std::move(path)) {
     UseTelnet();
   }
-  ~DeviceLine() override { Close(); }
+  ~DeviceLine() override { CloseLast(); }
 
  protected:
   void Attach(const LineSettings& settings) override {
