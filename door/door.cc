@@ -5,9 +5,11 @@ namespace tangloom {
 
 Door::Door(const DoorPlatform& platform) : platform_(platform) {
   platform_.pump.AddSource(&platform_.console);
+  platform_.pump.SetBeforeWait([this] { printer_.Flush(); });
 }
 
 void Door::RunUtility(const std::string& mode) {
+  printer_.Flush();
   children().RunUtility(mode);
 }
 
@@ -15,6 +17,7 @@ void Door::OpenLine() {
   if (line_ == nullptr) line_ = platform_.makeLine(options_.line);
   // Only a remote call waits on the line.
   if (call.localMode != 1) pump().AddSource(line_);
+  line_->WaitThrough(&pump());
   lineSettings_ = LineSettings{call.comPort, irqNumber_, 8, 'N', 0, true};
   try {
     line_->Open(lineSettings_);

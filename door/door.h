@@ -3,6 +3,7 @@
 // and hands them out.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -93,12 +94,22 @@ class Door {
   EventPump& pump() { return platform_.pump; }
   ChildRunner& children() { return platform_.children; }
   SerialLine* line() { return line_; }
-  double SecondsNow() const { return platform_.clock.Now().SecondsOfDay(); }
+  /// Seconds of the day, measured on the steady clock from the wall clock's
+  /// reading when the door began: a wall clock set back or forward (daylight
+  /// saving, the sysop) moves no elapsed time. Past midnight it goes on
+  /// beyond 86,400, so differences never wrap.
+  double SecondsNow() const {
+    return startSecondsOfDay_ + (platform_.clock.Monotonic() - startMonotonic_);
+  }
+  /// The minute of SecondsNow() (it too goes on past 1439 after midnight).
+  int MinuteNow() const { return static_cast<int>(std::floor(SecondsNow() / 60)); }
   /// A local key ends the wait early; true when one did.
   bool WaitSeconds(double seconds) { return input_.WaitSeconds(seconds); }
 
  private:
   DoorPlatform platform_;
+  double startSecondsOfDay_ = platform_.clock.Now().SecondsOfDay();
+  double startMonotonic_ = platform_.clock.Monotonic();
   DoorPrinter printer_{*this};
   DoorInput input_{*this};
   DoorSupervisor supervisor_{*this};

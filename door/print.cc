@@ -197,11 +197,23 @@ void DoorPrinter::ClearScreen() {
 void DoorPrinter::Send(std::string_view bytes) {
   SerialLine* line = door_.line();
   if (door_.call.localMode == 1 || line == nullptr || !line->IsOpen()) return;
-  if (!line->Send(bytes) && carrierEventArmed_) {
-    // The event is not taken again while its handler runs (it never returns).
-    carrierEventArmed_ = false;
-    door_.supervisor().CarrierLost();
-  }
+  // Gathered: the pump flushes before it waits, so a screen is one send.
+  if (!line->Queue(bytes)) LostWhileSending();
+}
+
+void DoorPrinter::Flush() {
+  SerialLine* line = door_.line();
+  if (door_.call.localMode == 1 || line == nullptr || !line->IsOpen()) return;
+  // A caller who takes nothing for as long as the idle limit is gone.
+  const int idle = door_.input().IdleLimitSeconds();
+  if (!line->Flush(idle < 60 ? 300 : idle)) LostWhileSending();
+}
+
+void DoorPrinter::LostWhileSending() {
+  if (!carrierEventArmed_) return;
+  // The event is not taken again while its handler runs (it never returns).
+  carrierEventArmed_ = false;
+  door_.supervisor().CarrierLost();
 }
 
 void DoorPrinter::LocalLine(std::string_view text, int fg, int bg) {

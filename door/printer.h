@@ -38,6 +38,8 @@ class DoorPrinter {
   /// Sends to the caller unless the call is local or the line is closed; a
   /// carrier lost while sending runs `CarrierLost` when the event is armed.
   void Send(std::string_view bytes);
+  /// Sends what Send gathered (the pump does it before every wait).
+  void Flush();
   void ArmCarrierEvent() { carrierEventArmed_ = true; }
   void DisarmCarrierEvent() { carrierEventArmed_ = false; }
   bool CarrierEventArmed() const { return carrierEventArmed_; }
@@ -60,6 +62,8 @@ class DoorPrinter {
   int16_t NoColourCodes() const { return noColourCodes_; }
 
  private:
+  void LostWhileSending();
+
   Door& door_;
   int16_t cursorRow_ = 1;
   int16_t cursorCol_ = 1;

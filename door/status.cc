@@ -67,7 +67,9 @@ void BlankStatusArea(Screen& local) {
 
 void DoorSupervisor::UpdateTimeLeft() {
   CallInfo& call = door_.call;
-  int now = door_.clock().Now().MinuteOfDay();
+  // Minutes from the steady clock: a wall clock set back an hour must not
+  // read as a call that began tomorrow.
+  int now = door_.MinuteNow();
   if (now < doorStartMinute_) now += 1440;
   call.minutesInDoor = static_cast<int16_t>(now - doorStartMinute_);
   int used = now - call.logonMinute;

@@ -17,8 +17,8 @@ void Toggle(Switch& value) {
   value = value == -1 ? 0 : -1;
 }
 
-int MinutesBetween(const ClockReading& start, const ClockReading& end) {
-  int minutes = end.MinuteOfDay() - start.MinuteOfDay();
+int MinutesBetween(int start, int end) {
+  int minutes = end - start;
   return minutes < 0 ? minutes + 1440 : minutes;
 }
 
@@ -127,8 +127,9 @@ void DoorSupervisor::SysopChat() {
   // in full when the chat ends.
   HoldPuzzleTimer();
   printer.ClearScreen();
-  const ClockReading start = door_.clock().Now();
-  printer.DoorPrint("Sysop CHAT active at " + start.HourMinuteText(), {.fg = 15, .newline = true});
+  const int startMinute = door_.MinuteNow();
+  printer.DoorPrint("Sysop CHAT active at " + door_.clock().Now().HourMinuteText(),
+                    {.fg = 15, .newline = true});
   input.SetEscapeEndsInput(1);
   printer.SetCursor(3, 1);
   // A chat opened outside an input may find the ESC of an earlier chat here.
@@ -143,9 +144,10 @@ void DoorSupervisor::SysopChat() {
   chatOpen_ = false;
   input.SetLastActivity(door_.SecondsNow());
   printer.LineBreaks(2);
-  const ClockReading end = door_.clock().Now();
-  printer.DoorPrint("Sysop CHAT ended at " + end.HourMinuteText(), {.fg = 15, .newline = true});
-  timeAdjustMinutes_ = static_cast<int16_t>(timeAdjustMinutes_ - MinutesBetween(start, end));
+  printer.DoorPrint("Sysop CHAT ended at " + door_.clock().Now().HourMinuteText(),
+                    {.fg = 15, .newline = true});
+  const int chatMinutes = MinutesBetween(startMinute, door_.MinuteNow());
+  timeAdjustMinutes_ = static_cast<int16_t>(timeAdjustMinutes_ - chatMinutes);
   DrawStatusLine();
   input.SetEscapeEndsInput(0);
   // The interrupted input starts again with an empty text and its full time.
@@ -162,6 +164,7 @@ void DoorSupervisor::DosShell() {
   local.SetWindow(1, Screen::kRows);
   local.SetColour(7, 0);
   local.Clear();
+  printer.Flush();
   door_.children().RunShell();
   local.Clear();
   // The sysop's time in the shell is not the caller's inactivity.

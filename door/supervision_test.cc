@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -590,6 +592,126 @@ TEST(SupervisionCarrier, DisplayOffLeavesTheLocalScreenAlone) {
   EXPECT_FALSE(s.h.console.Shows("Carrier lost"));
   EXPECT_EQ(s.h.console.messages().back(), "Carrier lost ... Loading Night Owl BBS");
   EXPECT_EQ(s.WrittenBack().at(5), "N");  // the display went back off
+}
+
+// The wall clock set back an hour (the end of daylight saving) or forward
+// five minutes while the caller waits at a prompt: neither the time left nor
+// the idleness moves with it.
+TEST(SteadyTimeTest, AWallClockStepMovesNoElapsedTime) {
+  struct Case {
+    const char* name;
+    ClockReading start;
+    double stepAt, step;
+    int inDoor, used, left;
+  };
+  const Case cases[] = {
+      {"daylight saving ends", ClockReading::At(2026, 11, 1, 1, 59, 0), 45, -3600, 3, 3, 87},
+      {"set 5 minutes forward", DefaultStart(), 50, 300, 3, 3, 87},
+      {"set back past midnight", ClockReading::At(2026, 11, 1, 0, 0, 30), 20, -120, 3, 3, 87},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorHarness h(c.start);
+    h.RemoteCall();
+    h.door.call.entryMinutesLeft = 90;
+    h.pump.AddTimer(c.stepAt, false, [&] { h.clock.StepWall(c.step); });
+    h.line.Type(Trigger::At(200), "x");
+    ASSERT_EQ(h.Run([&] { h.door.input().InputLine(1, 0, 7, 0); }), -1);
+    EXPECT_EQ(h.door.input().InputText(), "x");
+    EXPECT_EQ(h.line.output().find("timeout"), std::string::npos);
+    EXPECT_EQ(h.line.output().find("expired"), std::string::npos);
+    h.door.supervisor().UpdateTimeLeft();
+    EXPECT_EQ(h.door.call.minutesInDoor, c.inDoor);
+    EXPECT_EQ(h.door.call.minutesUsed, c.used);
+    EXPECT_EQ(h.door.call.minutesLeft, c.left);
+  }
+}
+
+// Stepped forward, the wall clock still shows its own time of day.
+TEST(SteadyTimeTest, TheStatusLineShowsTheWallClock) {
+  DoorHarness h;
+  h.RemoteCall();
+  h.clock.StepWall(5 * 60);
+  h.door.supervisor().DrawStatusLine();
+  EXPECT_EQ(h.Row(25).substr(74, 5), "16:25");
+  EXPECT_EQ(h.Row(24).substr(70, 3), "  0");
+}
+
+// A remote call on a real socket whose caller never reads, on the virtual
+// clock: the door's sends wait through the pump.
+class StalledCallerTest : public ::testing::Test {
+ protected:
+  StalledCallerTest() {
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends_) != 0) ADD_FAILURE();
+    const int small = 4096;
+    setsockopt(ends_[1], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    door.call.doorName = "Tangloom!";
+    door.call.bbsName = "Night Owl BBS";
+    door.call.localDisplay = -1;
+    door.call.ansiOn = -1;
+    door.call.colourOn = -1;
+    door.call.baudText = "38400";
+    door.call.localMode = 0;
+    door.call.entryMinutesLeft = 60;
+    door.input().SetIdleLimitSeconds(240);
+    const ClockReading now = clock.Now();
+    door.supervisor().SetDoorStartMinute(static_cast<int16_t>(now.MinuteOfDay()));
+    door.call.logonMinute = static_cast<int16_t>(now.MinuteOfDay());
+    options_.line.address = "fd:" + std::to_string(ends_[1]);
+  }
+  ~StalledCallerTest() override {
+    close(ends_[0]);
+    close(ends_[1]);
+  }
+
+  // Starts the call, fills the channel and waits at a prompt; the exit status.
+  int CallThatFillsTheLine() {
+    door.SetLineChoice(options_.line);
+    door.OpenLine();
+    door.supervisor().Start();
+    return Run([&] {
+      for (int i = 0; i < 200; ++i)
+        door.printer().DoorPrint(std::string(70, 'x'), {.newline = true});
+      door.input().InputLine(1, 0, 7, 0);
+    });
+  }
+
+  static int Run(const std::function<void()>& body) {
+    try {
+      body();
+    } catch (const ProgramEnd& end) {
+      return end.status;
+    }
+    return -1;
+  }
+
+  VirtualClock clock{DefaultStart()};
+  testing::TempWorkDir dir;
+  testing::FakeConsole console{clock};
+  EventPump pump{clock};
+  testing::FakeChildRunner children;
+  std::unique_ptr<SerialLine> real_;
+  Door door{DoorPlatform{clock, console, pump, children, [this](const LineChoice& choice) {
+                           real_ = MakeLine(choice);
+                           return real_.get();
+                         }}};
+  int ends_[2] = {-1, -1};
+  DoorOptions options_;
+};
+
+TEST_F(StalledCallerTest, TheTimeLimitStillEndsTheCallAtItsMinute) {
+  door.call.entryMinutesLeft = 2;
+  // 16:20:05: at the tick of 16:21:05 one minute is left.
+  EXPECT_EQ(CallThatFillsTheLine(), 0);
+  EXPECT_DOUBLE_EQ(clock.Monotonic(), 60);
+  EXPECT_EQ(door.call.minutesLeft, 1);
+}
+
+TEST_F(StalledCallerTest, ALineThatTakesNothingForTheIdleLimitIsALostCarrier) {
+  EXPECT_EQ(CallThatFillsTheLine(), 0);
+  EXPECT_GE(clock.Monotonic(), 240);
+  EXPECT_LT(clock.Monotonic(), 241);
+  EXPECT_EQ(console.screen().RowText(10).substr(19, 16), "Carrier lost ...");
 }
 
 }  // namespace

@@ -225,6 +225,7 @@ Process Spawn(const std::vector<std::string>& argv, const std::string& dir,
   setup.fds = options.fds;
   setup.group = tangloom::testing::ProcessGroup::kSession;
   setup.controllingTerminal = options.controllingTerminal;
+  setup.env = options.env;
   setup.defaultSigpipe = true;
   setup.env = options.env;
   return Process(setup);

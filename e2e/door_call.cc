@@ -144,6 +144,10 @@ DoorCall::DoorCall(const GameDir& dir, const CallOptions& options) {
       const int inherited = door32 ? kDoor32Handle : 3;
       if (!door32) argv.insert(argv.end(), {"--line", "fd:3"});
       if (options.channel == Channel::kTelnetSocket) argv.push_back("--telnet");
+      if (options.doorSendBuffer > 0) {
+        setsockopt(ends[1], SOL_SOCKET, SO_SNDBUF, &options.doorSendBuffer,
+                   sizeof options.doorSendBuffer);
+      }
       spawn.fds.emplace_back(inherited, ends[1]);
       callerEnd = ends[0];
       doorEnds.push_back(ends[1]);

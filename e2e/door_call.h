@@ -31,7 +31,7 @@ struct CallOptions {
   std::string config = "door.cfg";
   /// Where the door's standard error goes, relative to the game directory.
   std::string stderrFile = "stderr.txt";
-  /// Options before the configuration (such as --charset auto).
+  /// Options before the configuration (such as --charset auto or --console PATH).
   std::vector<std::string> extraArgs = {};
   /// The caller's terminal speaks UTF-8 (else code page 437); as `utf8`
   /// when not given.
@@ -40,6 +40,9 @@ struct CallOptions {
   std::vector<std::string> env = {};
   /// The program to run (the built door unless told otherwise).
   std::string program = ProgramPath("tangl30");
+  /// SO_SNDBUF of the door's end of a socket channel (0: the system's), so
+  /// that a caller who stops reading fills the channel soon.
+  int doorSendBuffer = 0;
 };
 
 class DoorCall {

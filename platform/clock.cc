@@ -19,8 +19,10 @@ int TimeoutMs(double seconds) {
 
 }  // namespace
 
+SystemClock::SystemClock(std::function<ClockReading()> wall) : wall_(std::move(wall)) {}
+
 ClockReading SystemClock::Now() const {
-  return ReadSystemClock();
+  return wall_ ? wall_() : ReadSystemClock();
 }
 
 double SystemClock::Monotonic() const {
@@ -42,7 +44,7 @@ void SystemClock::Wait(PumpWait& wait) {
 VirtualClock::VirtualClock(const ClockReading& start) : start_(start) {}
 
 ClockReading VirtualClock::Now() const {
-  return AddSeconds(start_, elapsed_);
+  return AddSeconds(start_, elapsed_ + wallStep_);
 }
 
 void VirtualClock::Wait(PumpWait& wait) {

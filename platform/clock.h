@@ -1,6 +1,7 @@
 // The one clock of each program.
 #pragma once
 
+#include <functional>
 #include <limits>
 
 #include "common/datetime.h"
@@ -30,9 +31,11 @@ class PumpWait {
 class Clock {
  public:
   virtual ~Clock() = default;
-  /// Local date and time from one reading.
+  /// Local date and time from one reading: the wall clock, for what is shown
+  /// or written as a time of day or a date. It may step (daylight saving, a
+  /// clock set by hand); nothing measures elapsed time with it.
   virtual ClockReading Now() const = 0;
-  /// Seconds on a steady timeline, for deadlines.
+  /// Seconds on a steady timeline, for deadlines and every elapsed time.
   virtual double Monotonic() const = 0;
   /// One wait of the event pump: returns at once when it is ready, otherwise
   /// until a descriptor is ready or Monotonic() reaches its wake time.
@@ -42,9 +45,14 @@ class Clock {
 /// Real time: waits block in poll().
 class SystemClock : public Clock {
  public:
+  /// `wall` reads the local date and time (the system's by default).
+  explicit SystemClock(std::function<ClockReading()> wall = nullptr);
   ClockReading Now() const override;
   double Monotonic() const override;
   void Wait(PumpWait& wait) override;
+
+ private:
+  std::function<ClockReading()> wall_;
 };
 
 /// Starts at a given date and time and advances only when told to: a wait of
@@ -58,10 +66,14 @@ class VirtualClock : public Clock {
   void Advance(double seconds);
   /// Moves to the given Monotonic() value; never backwards.
   void AdvanceTo(double monotonic);
+  /// Sets the wall clock forward (or back, when negative) without moving the
+  /// steady timeline: daylight saving, a clock set by hand.
+  void StepWall(double seconds) { wallStep_ += seconds; }
 
  private:
   ClockReading start_;
   double elapsed_ = 0;
+  double wallStep_ = 0;
 };
 
 }  // namespace tangloom

@@ -128,5 +128,25 @@ TEST(VirtualClock, WaitJumpsToTheWakeTimeOrTheNextInput) {
   EXPECT_THROW(clock.Wait(nothing), std::logic_error);
 }
 
+// The wall clock and the steady timeline part when the wall clock is set:
+// back an hour at the end of daylight saving, forward by hand.
+TEST(VirtualClock, WallStepsLeaveTheSteadyTimelineAlone) {
+  VirtualClock clock(ClockReading::At(2026, 11, 1, 1, 59, 30));
+  clock.Advance(40);
+  clock.StepWall(-3600);
+  EXPECT_EQ(clock.Now().TimeText(), "01:00:10");
+  EXPECT_DOUBLE_EQ(clock.Monotonic(), 40);
+  clock.StepWall(300);
+  clock.Advance(5);
+  EXPECT_EQ(clock.Now().TimeText(), "01:05:15");
+  EXPECT_DOUBLE_EQ(clock.Monotonic(), 45);
+}
+
+TEST(SystemClock, TheWallClockCanBeGiven) {
+  SystemClock clock([] { return ClockReading::At(2026, 11, 1, 1, 30, 0); });
+  EXPECT_EQ(clock.Now().DateText(), "11-01-2026");
+  EXPECT_EQ(clock.Now().TimeText(), "01:30:00");
+}
+
 }  // namespace
 }  // namespace tangloom

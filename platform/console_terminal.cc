@@ -1,9 +1,12 @@
 // The sysop's terminal through ncursesw: the model painted as code page 437
 // glyphs in the PC's colours, and the keyboard decoded into door keys.
+#include <errno.h>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -29,6 +32,8 @@ constexpr short kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLO
 
 // After ESC, how long to wait for the byte of an ALT combination.
 constexpr int kAltDelayMs = 25;
+// Room in the console's pipe: far more than one paint of the screen.
+constexpr int kRelayCapacity = 1 << 20;
 
 // The keys of xterm-style sequences that the terminal description may lack:
 // ESC [ n ~ and the finals of ESC [ x and ESC O x.
@@ -112,12 +117,27 @@ class TerminalConsole : public Console {
       throw std::runtime_error("TERM names no terminal type for the console");
     }
     UseUtf8Locale();
+    // What the terminal shows goes through a pipe of ours: curses writes
+    // into it and we hand it on without waiting, so a terminal that nobody
+    // reads (or that XOFF stopped) never holds up the call.
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) {
+      close(fd_);
+      throw std::runtime_error("cannot make the console's pipe");
+    }
+    relayIn_ = pipeFds[0];
+    relayOut_ = pipeFds[1];
+    fcntl(relayIn_, F_SETFL, O_NONBLOCK);
+    fcntl(relayOut_, F_SETPIPE_SZ, kRelayCapacity);  // a whole paint always fits
+    ttyOut_ = open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    tcgetattr(fd_, &shellMode_);
     out_ = fdopen(fcntl(fd_, F_DUPFD_CLOEXEC, 0), "w");
     in_ = fdopen(fcntl(fd_, F_DUPFD_CLOEXEC, 0), "r");
     if (out_ != nullptr && in_ != nullptr) term_ = newterm(type, out_, in_);
-    if (term_ == nullptr) {
+    if (term_ == nullptr || ttyOut_ < 0) {
       if (out_ != nullptr) fclose(out_);
       if (in_ != nullptr) fclose(in_);
+      CloseRelay();
       close(fd_);
       throw std::runtime_error(std::string("cannot drive the console terminal as ") + type);
     }
@@ -130,6 +150,11 @@ class TerminalConsole : public Console {
     nodelay(stdscr, TRUE);
     set_escdelay(kAltDelayMs);
     SetUpColours();
+    // Curses has set the terminal's modes; from here on its output goes to
+    // the pipe, and the modes are ours to switch.
+    fflush(out_);
+    tcgetattr(fd_, &progMode_);
+    dup2(relayOut_, fileno(out_));
     Paint();
   }
 
@@ -138,9 +163,12 @@ class TerminalConsole : public Console {
     // The last picture (the goodbye) is painted before curses lets go.
     Present();
     if (!suspended_) endwin();
+    Relay();
+    tcsetattr(fd_, TCSANOW, &shellMode_);
     delscreen(term_);
     fclose(out_);
     fclose(in_);
+    CloseRelay();
     close(fd_);
   }
 
@@ -155,17 +183,30 @@ class TerminalConsole : public Console {
   void Present() override {
     if (suspended_) return;
     set_term(term_);
+    // A terminal still holding back the last paint gets nothing new; once it
+    // has taken it, the whole screen is painted again.
+    if (!Relay()) {
+      stalled_ = true;
+      return;
+    }
+    if (stalled_) {
+      stalled_ = false;
+      clearok(curscr, TRUE);
+      repaint_ = true;
+    }
     if (screen_.bells() != bells_) {
       bells_ = screen_.bells();
       beep();
     }
     if (screen_.version() != paintedVersion_ || repaint_) Paint();
+    Relay();
   }
 
   void Beep() override {
-    if (suspended_) return;
+    if (suspended_ || stalled_) return;
     set_term(term_);
     beep();
+    Relay();
   }
 
   void LocalMessage(std::string_view) override {}  // the door shows it on the screen
@@ -174,6 +215,8 @@ class TerminalConsole : public Console {
     if (suspended_) return;
     set_term(term_);
     endwin();
+    Relay();
+    tcsetattr(fd_, TCSANOW, &shellMode_);
     suspended_ = true;
   }
 
@@ -181,6 +224,7 @@ class TerminalConsole : public Console {
     if (!suspended_) return;
     suspended_ = false;
     set_term(term_);
+    tcsetattr(fd_, TCSANOW, &progMode_);
     clearok(curscr, TRUE);
     repaint_ = true;
     Paint();
@@ -254,6 +298,49 @@ class TerminalConsole : public Console {
     doupdate();
     paintedVersion_ = screen_.version();
     repaint_ = false;
+    Relay();
+  }
+
+  // Hands on what curses wrote, as far as the terminal takes it now; true
+  // when nothing is left over.
+  bool Relay() {
+    char chunk[16384];
+    for (;;) {
+      ssize_t n = read(relayIn_, chunk, sizeof chunk);
+      if (n > 0) {
+        pending_.append(chunk, static_cast<size_t>(n));
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      break;
+    }
+    while (!pending_.empty()) {
+      ssize_t n = write(ttyOut_, pending_.data(), pending_.size());
+      if (n > 0) {
+        pending_.erase(0, static_cast<size_t>(n));
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
+      pending_.clear();  // the terminal is gone: nothing will take it
+    }
+    return true;
+  }
+
+  // A resize as curses sees it through the pipe is no size at all; the
+  // terminal itself is asked.
+  void TakeTerminalSize() {
+    winsize ws{};
+    if (ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+      resize_term(ws.ws_row, ws.ws_col);
+    }
+  }
+
+  void CloseRelay() {
+    if (relayIn_ >= 0) close(relayIn_);
+    if (relayOut_ >= 0) close(relayOut_);
+    if (ttyOut_ >= 0) close(ttyOut_);
+    relayIn_ = relayOut_ = ttyOut_ = -1;
   }
 
   void Drain() {
@@ -265,6 +352,7 @@ class TerminalConsole : public Console {
       if (kind == ERR) return;
       if (kind == KEY_CODE_YES) {
         if (c == KEY_RESIZE) {
+          TakeTerminalSize();
           repaint_ = true;
           continue;
         }
@@ -341,6 +429,11 @@ class TerminalConsole : public Console {
   int bells_ = 0;
   bool repaint_ = true;
   bool suspended_ = false;
+  bool stalled_ = false;              // the terminal did not take the last paint
+  int relayIn_ = -1, relayOut_ = -1;  // the pipe curses writes into
+  int ttyOut_ = -1;                   // the terminal, opened again for writes that never wait
+  std::string pending_;               // taken from the pipe, not yet by the terminal
+  termios shellMode_{}, progMode_{};
   bool hungUp_ = false;
 };
 

@@ -247,6 +247,34 @@ TEST_F(TerminalConsole, SuspendGivesTheTerminalBack) {
   EXPECT_EQ(Type("\x1bOS"), (std::vector<Key>{Key{KeyCode::kF4, 0}}));
 }
 
+// A terminal that takes nothing (XOFF, a window nobody reads): painting
+// never waits for it, and once it takes output again it gets the screen as
+// it is now, whole.
+TEST_F(TerminalConsole, AStalledTerminalIsRepaintedWholeWhenItDrains) {
+  Start("xterm");
+  ASSERT_EQ(tcflow(slave_, TCOOFF), 0);
+  Screen& screen = console_->screen();
+  for (int i = 0; i < 300; ++i) {
+    screen.MoveCursor(1 + i % 23, 1);
+    screen.Write(std::string(80, static_cast<char>('a' + i % 26)));
+    console_->Present();  // returns at once: the terminal holds everything back
+  }
+  screen.MoveCursor(5, 1);
+  screen.Write("latest");
+  console_->Present();
+  ASSERT_EQ(tcflow(slave_, TCOON), 0);
+  for (int i = 0; i < 4; ++i) {
+    Painted();
+    console_->Present();
+  }
+  Painted();
+  for (int row : {1, 5, 12, 23}) {
+    std::string shown;
+    for (int col = 1; col <= 80; ++col) shown += static_cast<char>(CellAt(row, col).chars[0]);
+    EXPECT_EQ(shown, screen.RowText(row)) << "row " << row;
+  }
+}
+
 TEST(TerminalConsoleStart, FailsCleanly) {
   EXPECT_THROW(MakeTerminalConsole("/dev/null"), std::runtime_error);
   EXPECT_THROW(MakeTerminalConsole("/no/such/tty"), std::runtime_error);

@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cmath>
+#include <ctime>
 #include <deque>
 #include <optional>
 #include <stdexcept>
@@ -31,6 +33,14 @@ namespace {
 
 // Bytes kept for the door; beyond this the rest waits in the kernel.
 constexpr size_t kBufferCapacity = 64 * 1024;
+// The longest a closing line waits for the channel to take the goodbye.
+constexpr double kClosingWaitSeconds = 5;
+
+double MonotonicSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
 
 bool IsSocket(int fd) {
   struct stat st;
@@ -59,12 +69,19 @@ class ChannelLine : public SerialLine {
     Attach(settings);
     settings_ = settings;
     open_ = true;
-    if (telnet_) WriteAll(telnet_->Start());
+    if (telnet_) {
+      out_ += telnet_->Start();
+      Flush(stallSeconds_);
+    }
   }
 
   void Close() override {
     refreshPause_ = false;
     if (!open_) return;
+    // What is gathered goes out first, unless the call is hanging up or a
+    // send below us is stuck: then nothing waits, and it is dropped.
+    if (!flushing_) Drain(std::min(stallSeconds_, kClosingWaitSeconds), false);
+    out_.clear();
     open_ = false;
     Detach();
   }
@@ -82,6 +99,11 @@ class ChannelLine : public SerialLine {
   bool IsOpen() const override { return open_ || refreshPause_; }  // a pause is no close
 
   bool Send(std::string_view bytes) override {
+    if (!Queue(bytes)) return false;
+    return Flush(stallSeconds_);
+  }
+
+  bool Queue(std::string_view bytes) override {
     if (!open_ && refreshPause_) {
       // What the door says in the refresh's pause ends the pause.
       try {
@@ -94,8 +116,18 @@ class ChannelLine : public SerialLine {
     if (gone_) return false;
     std::string wire = choice_.utf8 ? Cp437ToUtf8(bytes) : std::string(bytes);
     if (telnet_) wire = TelnetCodec::Escape(wire);
-    return WriteAll(wire);
+    out_ += wire;
+    return true;
   }
+
+  bool Flush(double stallSeconds) override {
+    if (!open_) return true;
+    stallSeconds_ = stallSeconds;
+    if (flushing_) return !gone_;  // the wait below us sends it
+    return Drain(stallSeconds, true);
+  }
+
+  void WaitThrough(EventPump* pump) override { pump_ = pump; }
 
   int ReadByte() override {
     if (!open_) return -1;
@@ -106,9 +138,12 @@ class ChannelLine : public SerialLine {
     return byte;
   }
 
+  // A channel's peer leaving is seen when poll reports the line (OnReadable)
+  // or a read or write fails: asking costs no system call of its own. A
+  // serial device is asked its modem lines and read each time.
   bool CarrierGone() override {
     if (!open_) return false;
-    if (!gone_) Fill();
+    if (!gone_ && IsDevice()) Fill();
     return gone_ || CarrierLow();
   }
 
@@ -127,8 +162,17 @@ class ChannelLine : public SerialLine {
   virtual void Detach() = 0;
   /// The modem's carrier-detect signal is low (serial devices only).
   virtual bool CarrierLow() const { return false; }
+  /// A serial device, whose carrier is looked at on every question.
+  virtual bool IsDevice() const { return false; }
   /// How long a blocked send waits before looking at the carrier again.
   virtual int SendCheckMs() const { return -1; }
+
+  // For the destructors: the pump may be gone already (the program is
+  // ending), so what is still kept gets a last bounded wait of its own.
+  void CloseLast() {
+    pump_ = nullptr;
+    Close();
+  }
 
   void UseTelnet() {
     if (choice_.telnet && !telnet_) telnet_.emplace();
@@ -176,7 +220,11 @@ class ChannelLine : public SerialLine {
     if (telnet_) {
       std::string replies;
       telnet_->Receive(raw, data, replies);
-      if (!replies.empty()) WriteAll(replies);
+      // Negotiation replies go out with what is kept, without waiting here.
+      if (!replies.empty()) {
+        out_ += replies;
+        if (!flushing_) WriteSome();
+      }
     } else {
       data.assign(raw);
     }
@@ -188,47 +236,90 @@ class ChannelLine : public SerialLine {
     buffer_.insert(buffer_.end(), data.begin(), data.end());
   }
 
-  bool WriteAll(std::string_view bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-      if (gone_) return false;
-      ssize_t n = outIsSocket_
-                      ? send(outFd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL)
-                      : write(outFd_, bytes.data() + done, bytes.size() - done);
+  // Writes what the channel takes now; true when nothing is left. A failed
+  // write marks the carrier gone.
+  bool WriteSome() {
+    size_t sent = 0;  // taken off the front once, not at every write
+    struct Taken {
+      std::string& out;
+      size_t& sent;
+      ~Taken() { out.erase(0, sent); }
+    } taken{out_, sent};
+    while (sent < out_.size() && !gone_) {
+      const char* from = out_.data() + sent;
+      const size_t left = out_.size() - sent;
+      ssize_t n = outIsSocket_ ? send(outFd_, from, left, MSG_NOSIGNAL) : write(outFd_, from, left);
       if (n > 0) {
-        done += static_cast<size_t>(n);
+        sent += static_cast<size_t>(n);
+        lastProgress_ = Now();
         continue;
       }
       if (n < 0 && errno == EINTR) {
         if (HangupSignalPending()) return false;
         continue;
       }
-      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        if (!AwaitWritable()) return false;
-        continue;
-      }
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
       gone_ = true;  // EPIPE, ECONNRESET, EIO
+    }
+    if (gone_) {
+      sent = out_.size();
       return false;
     }
-    return true;
+    return sent == out_.size();
   }
 
-  // Blocks until the channel takes more (flow control holds it back).
-  bool AwaitWritable() {
+  // Sends what is kept. `dispatch`: the pump's timers and hang-up handler
+  // run while it waits; without, a pending hang-up ends the wait at once.
+  bool Drain(double stallSeconds, bool dispatch) {
+    struct Busy {
+      bool& flag;
+      explicit Busy(bool& f) : flag(f) { flag = true; }
+      ~Busy() { flag = false; }
+    } busy(flushing_);
+    lastProgress_ = Now();
     for (;;) {
-      pollfd p{outFd_, POLLOUT, 0};
-      int n = poll(&p, 1, SendCheckMs());
-      if (n < 0) {
-        if (errno == EINTR && !HangupSignalPending()) continue;
+      if (WriteSome()) return true;
+      if (gone_) return false;
+      if (!AwaitWritable(stallSeconds, dispatch)) {
+        out_.clear();
         return false;
       }
-      if (n == 0) {
-        if (CarrierLow()) return false;
-        continue;
+    }
+  }
+
+  // The pump's clock when there is one (a virtual clock in tests).
+  double Now() const { return pump_ != nullptr ? pump_->clock().Monotonic() : MonotonicSeconds(); }
+
+  // Until the channel takes more (flow control or a caller who does not
+  // read holds it back). False when the wait is given up: no room for
+  // `stallSeconds` (a lost carrier), the carrier dropped, or a hang-up.
+  bool AwaitWritable(double stallSeconds, bool dispatch) {
+    const double stallAt = lastProgress_ + stallSeconds;
+    for (;;) {
+      const double now = Now();
+      if (now >= stallAt) {
+        gone_ = true;
+        return false;
       }
-      if (p.revents & POLLOUT) return true;
-      gone_ = true;  // POLLHUP or POLLERR without room to write
-      return false;
+      double until = stallAt;
+      if (SendCheckMs() > 0) until = std::min(until, now + SendCheckMs() / 1000.0);
+      bool writable = false;
+      if (pump_ != nullptr) {
+        writable = pump_->AwaitWritable(outFd_, until, dispatch);
+        if (!dispatch && !writable && (HangupSignalPending() || pump_->HangingUp())) return false;
+      } else {
+        pollfd p{outFd_, POLLOUT, 0};
+        const double left = until - now;
+        const int ms = left > 1e6 ? -1 : static_cast<int>(std::ceil(left * 1000));
+        int n = poll(&p, 1, ms);
+        if (n < 0 && errno == EINTR && HangupSignalPending()) return false;
+        writable = n > 0;
+      }
+      if (writable) return true;
+      if (CarrierLow()) {
+        gone_ = true;
+        return false;
+      }
     }
   }
 
@@ -237,6 +328,11 @@ class ChannelLine : public SerialLine {
   std::optional<TelnetCodec> telnet_;
   Utf8Decoder utf8_;
   std::deque<char> buffer_;
+  std::string out_;  // encoded bytes not yet taken by the channel
+  EventPump* pump_ = nullptr;
+  double stallSeconds_ = kNever;
+  double lastProgress_ = 0;
+  bool flushing_ = false;
 };
 
 // An inherited descriptor (fd:N) or standard input and output (stdio). Close
@@ -248,7 +344,7 @@ class DescriptorLine : public ChannelLine {
     outFd_ = out;
     UseTelnet();
   }
-  ~DescriptorLine() override { Close(); }
+  ~DescriptorLine() override { CloseLast(); }
 
  protected:
   void Attach(const LineSettings&) override {
@@ -300,6 +396,7 @@ class TcpLine : public ChannelLine {
     UseTelnet();
   }
   ~TcpLine() override {
+    CloseLast();
     if (inFd_ >= 0) close(inFd_);
   }
 
@@ -398,7 +495,7 @@ class DeviceLine : public ChannelLine {
       : ChannelLine(choice), path_(std::move(path)) {
     UseTelnet();
   }
-  ~DeviceLine() override { Close(); }
+  ~DeviceLine() override { CloseLast(); }
 
   bool RefreshedWhenIdle() const override { return true; }
 
@@ -444,6 +541,7 @@ class DeviceLine : public ChannelLine {
     return (status & TIOCM_CAR) == 0;
   }
 
+  bool IsDevice() const override { return true; }
   int SendCheckMs() const override { return 500; }
 
  private:

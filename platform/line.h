@@ -29,6 +29,21 @@ class SerialLine : public EventSource {
   /// Sends every byte in order. False when the carrier went while sending
   /// (the rest is dropped); nothing happens when the line is not open.
   virtual bool Send(std::string_view bytes) = 0;
+  /// Keeps bytes for the next Flush, after what is kept already, so that a
+  /// screen goes out in one send. False when the carrier is known to be gone
+  /// (the bytes are dropped). A line that does not gather sends at once.
+  virtual bool Queue(std::string_view bytes) { return Send(bytes); }
+  /// Sends what Queue kept. Waiting for room goes through the pump given to
+  /// WaitThrough, with its timers and hang-up live; a line that takes no byte
+  /// for `stallSeconds` counts as a lost carrier. False when the carrier went
+  /// (the rest is dropped). A Flush asked for while one waits (from a timer
+  /// or the hang-up handler) leaves the bytes to it and does not wait.
+  virtual bool Flush(double stallSeconds) {
+    (void)stallSeconds;
+    return true;
+  }
+  /// The pump that waits for room; without one a send blocks in poll().
+  virtual void WaitThrough(EventPump* pump) { (void)pump; }
   /// The oldest buffered byte, or -1 when none waits. Never blocks.
   virtual int ReadByte() = 0;
   /// True when the carrier is gone (false when the line is not open).

@@ -108,6 +108,10 @@ void EventPump::SetBeforeBlock(std::function<void()> hook) {
   beforeBlock_ = std::move(hook);
 }
 
+void EventPump::SetBeforeWait(std::function<void()> hook) {
+  beforeWait_ = std::move(hook);
+}
+
 void EventPump::SetHangupHandler(std::function<void()> handler) {
   hangup_ = std::move(handler);
   struct sigaction oldHup, oldTerm, oldInt, oldPipe;
@@ -138,18 +142,22 @@ double EventPump::NextTimerDue() const {
   return due;
 }
 
-bool EventPump::Poll(int timeoutMs) {
+bool EventPump::Poll(int timeoutMs, int writeFd, bool* writable) {
   std::vector<pollfd> fds;
   std::vector<EventSource*> polled;
   fds.push_back({signalPipe_[0], POLLIN, 0});
+  // The descriptor waited on for room goes last, after the sources.
   for (EventSource* s : sources_) {
     int fd = s->WaitFd();
     if (fd < 0) continue;
     fds.push_back({fd, POLLIN, 0});
     polled.push_back(s);
   }
+  if (writeFd >= 0) fds.push_back({writeFd, POLLOUT, 0});
   int n = poll(fds.data(), fds.size(), timeoutMs);
   if (n <= 0) return false;  // time-out, or a signal (its byte is read next time)
+  // Hung up or failed counts as writable too: the write that follows finds out.
+  if (writeFd >= 0 && fds.back().revents != 0) *writable = true;
   if (fds[0].revents & POLLIN) {
     char drain[64];
     while (read(signalPipe_[0], drain, sizeof drain) > 0) {
@@ -168,17 +176,25 @@ bool EventPump::Poll(int timeoutMs) {
 
 class EventPump::Step final : public PumpWait {
  public:
-  Step(EventPump& pump, double deadline, bool hangupPending)
-      : pump_(pump), deadline_(deadline), hangupPending_(hangupPending) {}
+  Step(EventPump& pump, double deadline, bool hangupPending, int writeFd = -1)
+      : pump_(pump), deadline_(deadline), hangupPending_(hangupPending), writeFd_(writeFd) {}
 
-  bool Ready() const override { return pump_.AnySourceHasInput() || hangupPending_; }
+  /// A wait for room on a descriptor ends on room alone: buffered input must
+  /// not make it return at once, again and again.
+  bool Ready() const override {
+    if (writeFd_ >= 0) return writable_ || hangupPending_;
+    return pump_.AnySourceHasInput() || hangupPending_;
+  }
+  bool Writable() const { return writable_; }
   double Wake() const override { return std::min(deadline_, pump_.NextTimerDue()); }
   double NextInputAt() const override {
     double at = kNever;
     for (const EventSource* s : pump_.sources_) at = std::min(at, s->NextInputAt());
     return at;
   }
-  bool Poll(int timeoutMs) override { return pump_.Poll(timeoutMs); }
+  bool Poll(int timeoutMs) override {
+    return pump_.Poll(timeoutMs, writeFd_, &writable_) && (writeFd_ < 0 || writable_);
+  }
   void BeforeBlock() override {
     if (pump_.beforeBlock_) pump_.beforeBlock_();
   }
@@ -187,14 +203,30 @@ class EventPump::Step final : public PumpWait {
   EventPump& pump_;
   double deadline_;
   bool hangupPending_;
+  int writeFd_;
+  bool writable_ = false;
 };
 
 void EventPump::Wait(double deadline) {
+  if (beforeWait_) beforeWait_();
   if (std::isnan(deadline)) deadline = clock_.Monotonic();
   Step step(*this, deadline, hangup_ && !hangupRunning_ && HangupSignalPending());
   clock_.Wait(step);
   CheckHangup();
   RunDueTimers();
+}
+
+bool EventPump::AwaitWritable(int fd, double deadline, bool dispatch) {
+  if (std::isnan(deadline)) deadline = clock_.Monotonic();
+  const bool hangup = dispatch ? hangup_ && !hangupRunning_ && HangupSignalPending()
+                               : HangupSignalPending() || hangupRunning_;
+  Step step(*this, deadline, hangup, fd);
+  clock_.Wait(step);
+  if (dispatch) {
+    CheckHangup();
+    RunDueTimers();
+  }
+  return step.Writable();
 }
 
 void EventPump::RunDueTimers() {

@@ -46,6 +46,9 @@ class EventPump {
 
   /// Called before the pump blocks (the console paints its screen there).
   void SetBeforeBlock(std::function<void()> hook);
+  /// Called at the start of every Wait(): gathered output goes out before the
+  /// program waits for anything.
+  void SetBeforeWait(std::function<void()> hook);
 
   /// SIGHUP and SIGTERM (the BBS hanging up) run this handler between steps.
   /// Installs the signal handlers; SIGPIPE is ignored and SIGINT too.
@@ -55,6 +58,15 @@ class EventPump {
   /// until input arrives, a timer is due or `deadline` (Monotonic) passes.
   /// Runs the due timers and a pending hang-up before returning.
   void Wait(double deadline);
+
+  /// Waits until `fd` takes output or `deadline` (Monotonic) passes; true
+  /// when it is writable. With `dispatch` the timers and the hang-up handler
+  /// run as in Wait() (they may end the program); without, it returns false
+  /// at once when a hang-up is pending or being handled, and runs nothing.
+  /// Input that comes meanwhile is taken in by its sources.
+  bool AwaitWritable(int fd, double deadline, bool dispatch);
+  /// The hang-up handler is running (the call is ending on a hang-up).
+  bool HangingUp() const { return hangupRunning_; }
 
  private:
   struct Timer {
@@ -71,13 +83,14 @@ class EventPump {
   double NextTimerDue() const;
   /// One poll on the sources and the self-pipe; OnReadable for the readable
   /// ones. False when nothing was ready.
-  bool Poll(int timeoutMs);
+  bool Poll(int timeoutMs, int writeFd = -1, bool* writable = nullptr);
 
   Clock& clock_;
   std::vector<EventSource*> sources_;
   std::vector<Timer> timers_;
   TimerId nextId_ = 1;
   std::function<void()> beforeBlock_;
+  std::function<void()> beforeWait_;
   std::function<void()> hangup_;
   int signalPipe_[2] = {-1, -1};
   bool hangupRunning_ = false;

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -173,6 +175,51 @@ TEST_F(VirtualPump, HangupDuringItsOwnHandlerWaitsItsTurn) {
   EXPECT_EQ(clock.Monotonic(), 3);
   pump.Wait(kNever);
   EXPECT_EQ(hangups, 2);
+}
+
+// A socket whose far end reads nothing, filled up.
+struct FullSocket {
+  FullSocket() {
+    socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, ends);
+    const std::string block(4096, 'x');
+    while (write(ends[0], block.data(), block.size()) > 0) {
+    }
+  }
+  ~FullSocket() {
+    close(ends[0]);
+    close(ends[1]);
+  }
+  int ends[2] = {-1, -1};
+};
+
+TEST_F(VirtualPump, AWaitForRoomRunsTimersAndTheHangupOrEndsAtItsDeadline) {
+  FullSocket line;
+  int ticks = 0, hangups = 0;
+  pump.AddTimer(30, true, [&] { ++ticks; });
+  pump.SetHangupHandler([&] { ++hangups; });
+  while (!pump.AwaitWritable(line.ends[0], 100, true) && clock.Monotonic() < 100) {
+  }
+  EXPECT_EQ(clock.Monotonic(), 100);
+  EXPECT_EQ(ticks, 3);
+  raise(SIGTERM);
+  EXPECT_FALSE(pump.AwaitWritable(line.ends[0], 200, true));
+  EXPECT_EQ(hangups, 1);
+  EXPECT_EQ(clock.Monotonic(), 100);  // the hang-up ended the wait at once
+
+  // Without dispatch nothing runs: a pending hang-up ends the wait at once.
+  raise(SIGHUP);
+  EXPECT_FALSE(pump.AwaitWritable(line.ends[0], 300, false));
+  EXPECT_EQ(clock.Monotonic(), 100);
+  EXPECT_EQ(hangups, 1);
+  EXPECT_EQ(ticks, 3);
+
+  // Room made: the wait says so without moving the clock.
+  char drain[65536];
+  while (read(line.ends[1], drain, sizeof drain) > 0) {
+  }
+  pump.Wait(clock.Monotonic());  // the pending hang-up taken
+  EXPECT_TRUE(pump.AwaitWritable(line.ends[0], 400, true));
+  EXPECT_EQ(clock.Monotonic(), 100);
 }
 
 TEST_F(VirtualPump, SigpipeAndSigintIgnored) {
