@@ -138,7 +138,7 @@ TEST_P(ReaderFailureTest, LoggedWithoutTheBigNotice) {
     h.door.DoorStart(Options("door.cfg"));
     ADD_FAILURE() << "start-up went on";
   });
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(status, kFailedCallStatus);
   EXPECT_EQ(h.Row(1), std::string(80, ' '));
   ExpectTrapText(h, 2, c.text);
   EXPECT_EQ(h.Row(8), std::string(80, ' '));
@@ -169,7 +169,7 @@ TEST_P(ConfigurationFailureTest, TrappedWithTheBigNotice) {
   DoorHarness h;
   if (c.present) h.dir.Write("door.cfg", c.content);
   const int status = h.Run([&] { h.door.DoorStart(Options("door.cfg")); });
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(status, kFailedCallStatus);
   ExpectBigError(h, 8, 15);
   EXPECT_EQ(h.Row(16), std::string(80, ' '));
   ExpectTrapText(h, 17, c.text);
@@ -191,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ErrorLog, UnknownCodeShownAsUndefinedAndStillLogged) {
   DoorHarness h;
   h.LocalCall();
-  EXPECT_EQ(h.Run([&] { h.door.LogErrorAndEnd(71, 0); }), 0);
+  EXPECT_EQ(h.Run([&] { h.door.LogErrorAndEnd(71, 0); }), kFailedCallStatus);
   EXPECT_TRUE(h.console.Shows("Undefined error  Aborting......."));
   EXPECT_EQ(ErrorLog(h), "Jambline: ERROR #  71  in Line 0  ON 12-21-2026 AT 16:20:07\r\n");
 }
@@ -202,7 +202,7 @@ TEST(ErrorLog, ExistingLogKeepsItsLines) {
       "Jambline: ERROR #  53  in Line 0  ON 12-20-2026 AT 10:00:00\r\nsysop's note\r\n";
   h.dir.Write("jambln.err", old);
   h.dir.Write("door.cfg", Configuration("DOOR.SYS"));
-  EXPECT_EQ(h.Run([&] { h.door.DoorStart(Options("door.cfg")); }), 0);
+  EXPECT_EQ(h.Run([&] { h.door.DoorStart(Options("door.cfg")); }), kFailedCallStatus);
   EXPECT_EQ(h.dir.Read("jambln.err"),
             old + "Jambline: ERROR #  53  in Line 0  ON 12-21-2026 AT 16:20:07\r\n");
   EXPECT_FALSE(h.dir.Exists("JAMBLN.ERR"));
@@ -212,7 +212,7 @@ TEST(ErrorLog, LogThatCannotBeWrittenEndsAtOnce) {
   DoorHarness h;
   std::filesystem::create_directory(h.dir.path() + "/JAMBLN.ERR");
   h.dir.Write("door.cfg", Configuration("DOOR.SYS"));
-  EXPECT_EQ(h.Run([&] { h.door.DoorStart(Options("door.cfg")); }), 0);
+  EXPECT_EQ(h.Run([&] { h.door.DoorStart(Options("door.cfg")); }), kFailedCallStatus);
   EXPECT_TRUE(h.console.Shows("File not found  Aborting......."));
   EXPECT_TRUE(std::filesystem::is_empty(h.dir.path() + "/JAMBLN.ERR"));
 }
@@ -222,7 +222,7 @@ TEST(ErrorLog, PendingFailureLoggedByTheExitPath) {
   DoorHarness h;
   h.LocalCall();
   h.door.SetPendingError(62, 12);
-  EXPECT_EQ(h.Run([&] { h.door.DoorExit("N"); }), 0);
+  EXPECT_EQ(h.Run([&] { h.door.DoorExit("N"); }), kFailedCallStatus);
   EXPECT_EQ(ErrorLog(h), "Jambline: ERROR #  62  AT LINE  12  ON 12-21-2026 AT 16:20:05\r\n");
 }
 
@@ -237,7 +237,7 @@ TEST(ErrorLog, SysopEndsTheCallDuringTheNotice) {
     h.door.DoorStart(Options("door.cfg"));
     h.door.TrapFailure(FileError(ErrorCode::kDeviceIo, "COM1"));
   });
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(status, kFailedCallStatus);
   EXPECT_EQ(ErrorLog(h), "Jambline: ERROR #  57  AT LINE  0  ON 12-21-2026 AT 16:20:06\r\n");
   EXPECT_NE(h.line.output().find("Thank you for using "), std::string::npos);
   EXPECT_EQ(h.dir.Read("DOOR.SYS").substr(0, 7), "COM1:\r\n");

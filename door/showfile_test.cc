@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "door/errors.h"
 #include "door/testing/harness.h"
 
 namespace tangloom {
@@ -165,7 +166,7 @@ TEST_F(ShowFileTest, NameTrimmedAndFoundInAnyCase) {
 TEST_F(ShowFileTest, FileThatCannotBeReadGoesToTheErrorTrap) {
   // It exists, but reading it fails with an input/output error.
   std::filesystem::create_symlink("/proc/self/mem", h.dir.path() + "/broken.dat");
-  EXPECT_EQ(h.Run([&] { door.ShowFile("broken.dat", 1); }), 0);
+  EXPECT_EQ(h.Run([&] { door.ShowFile("broken.dat", 1); }), kFailedCallStatus);
   EXPECT_EQ(door.ErrorCode(), static_cast<int16_t>(ErrorCode::kDeviceIo));
   EXPECT_EQ(Visible(h.line.output().substr(0, kClear.size() + 1)), Visible(kClear));
 }
