@@ -164,19 +164,24 @@ std::string PermissionHint(std::string_view program, std::string_view what, std:
 }
 
 std::string GameFileLine(std::string_view program, const FileError& failure) {
-  const std::string& file = failure.path();
+  std::string file = failure.path();
+  if (file.rfind("./", 0) == 0) file.erase(0, 2);
   switch (failure.code()) {
     case ErrorCode::kFileNotFound:
     case ErrorCode::kPathNotFound:
-      return SysopLine(program, file, FailureWhat(failure.code()) + " in " + WorkingDirectory(),
-                       program == "tangl30" ? "start the door in its game directory or give --dir"
-                                            : "run tglaux in the game directory");
+      // A bare name was looked for in the working directory: say which one.
+      return SysopLine(
+          program, file,
+          FailureWhat(failure.code()) +
+              (file.find('/') == std::string::npos ? " in " + WorkingDirectory() : std::string()),
+          program == "tangl30" ? "start the door in its game directory or give --dir"
+                               : "run tglaux in the game directory");
     case ErrorCode::kPermissionDenied:
       return SysopLine(program, file, FailureWhat(failure.code()),
                        PermissionHint(program, "the game directory"));
     case ErrorCode::kDiskFull:
       return SysopLine(program, file, FailureWhat(failure.code()),
-                       "the file system of " + WorkingDirectory() + " has no room left");
+                       "the file system of the game directory has no room left");
     default:
       return SysopLine(program, file, FailureWhat(failure.code()), "");
   }

@@ -220,7 +220,8 @@ TEST_P(StartStopTest, EndsAtOnceWithItsMessage) {
     h.door.DoorStart(Options(c.tail));
     ADD_FAILURE() << "start-up went on";
   });
-  EXPECT_EQ(status, kFailedCallStatus);
+  // A BBS that wants no door run (no speed) is no failure of the door.
+  EXPECT_EQ(status, c.name == "BlankPcboardSpeed" ? 0 : kFailedCallStatus);
   for (const auto& [row, text] : c.rows) {
     EXPECT_EQ(h.Row(row).substr(0, text.size()), text) << "row " << row;
   }

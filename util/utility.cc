@@ -46,6 +46,7 @@ int RunUtility(const std::vector<std::string>& args, const UtilitySetup& setup) 
     }
   } catch (const FileError& e) {
     console.Complain(FailureText(e.code()));
+    console.Complain(GameFileLine("tglaux", e));
     return kFileFailure;
   }
   setup.out->flush();
