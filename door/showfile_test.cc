@@ -57,9 +57,10 @@ TEST_F(ShowFileTest, AnsiScreenGoesInOnePiece) {
   EXPECT_EQ(h.CellAt(1, 2), (Cell{'i', 14, 0, false}));
   EXPECT_EQ(h.Row(1).substr(0, 8), "HiThere ");
   EXPECT_EQ(h.CellAt(1, 3).fg, 7);
-  // The local screen ends the text with CR LF; the door's cursor stays.
-  EXPECT_EQ(h.console.screen().cursorRow(), 2);
-  EXPECT_EQ(h.console.screen().cursorCol(), 1);
+  // The local cursor stays where the text ends, as the caller's does; the
+  // door's cursor stays.
+  EXPECT_EQ(h.console.screen().cursorRow(), 1);
+  EXPECT_EQ(h.console.screen().cursorCol(), 8);
   EXPECT_EQ(door.printer().CursorRow(), 1);
   EXPECT_EQ(door.printer().CursorCol(), 1);
 }
