@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -147,6 +149,42 @@ TEST_P(ReaderFailureTest, LoggedWithoutTheBigNotice) {
   EXPECT_EQ(ErrorLog(h), c.logLine);
   EXPECT_EQ(h.line.opens(), 0);
   for (const auto& [path, bytes] : c.files) EXPECT_EQ(h.dir.Read(path), bytes) << path;
+}
+
+// The sysop's log gets one line after the trap's text: the file, what is wrong
+// with it, and for a short file how many lines its kind needs.
+TEST(ReaderFailureNote, NamesTheFileAndWhatIsWrong) {
+  const std::map<std::string, std::string> notes = {
+      {"MissingDropFile",
+       "tangl30: DOOR.SYS: no such file (the drop file the BBS writes for each call, named in "
+       "line 1 of the door configuration)"},
+      {"DoorSysOf51Lines", "tangl30: DOOR.SYS: 51 lines, a DOOR.SYS has at least 52"},
+      {"CallinfoOf29Lines", "tangl30: CALLINFO.BBS: 29 lines, a CALLINFO.BBS has at least 30"},
+      {"ChainOf25Lines", "tangl30: CHAIN.TXT: 25 lines, a CHAIN.TXT has at least 30"},
+      {"SfdoorsOf31Lines", "tangl30: SFDOORS.DAT: 31 lines, a SFDOORS.DAT has at least 32"},
+      {"UserinfoWithoutItsDoorSys",
+       "tangl30: DOOR.SYS: no such file (read beside the drop file USERINFO.DAT)"},
+      {"PcboardDatOf89Lines", "tangl30: PCBOARD.DAT: 89 lines, a PCBOARD.DAT has at least 90"},
+      {"UserRecordZero", "tangl30: PCBUSERS: bad record number"},
+      {"UserRecordPastTheUserFile",
+       "tangl30: PCBUSERS: ends too early, after 800 bytes (shorter than the record the door "
+       "reads from it)"},
+      {"MissingUserFile",
+       "tangl30: PCBUSERS: no such file (read beside the drop file PCBOARD.SYS)"},
+      {"ShortUsersSys",
+       "tangl30: USERS.SYS: ends too early, after 257 bytes (shorter than the record the door "
+       "reads from it)"},
+  };
+  for (const ReaderFailure& c : ReaderFailures()) {
+    SCOPED_TRACE(c.name);
+    DoorHarness h;
+    for (const auto& [path, bytes] : c.files) h.dir.Write(path, bytes);
+    h.dir.Write("door.cfg", Configuration(c.dropPath));
+    h.Run([&] { h.door.DoorStart(Options("door.cfg")); });
+    EXPECT_EQ(h.console.notes(), std::vector<std::string>{notes.at(c.name)});
+    // After the trap's own text.
+    EXPECT_EQ(h.console.messages().back(), c.text + "  Aborting.......");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Readers, ReaderFailureTest, ::testing::ValuesIn(ReaderFailures()),

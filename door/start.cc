@@ -161,14 +161,25 @@ std::string DropFailureLine(Door& door, const DropKindRow& kind, const DropFailu
       return SysopLine("tangl30", file, FailureWhat(failure.code),
                        mainFile ? "the drop file the BBS writes for each call, " + named
                                 : "read beside the drop file " + door.DropPathAsGiven());
-    case ErrorCode::kInputPastEnd:
-      if (const size_t needed = LinesNeeded(door, kind, trail); needed > 0) {
+    case ErrorCode::kInputPastEnd: {
+      // PCBOARD.SYS, USERS.SYS and the BBS's user file hold fixed records.
+      const bool records =
+          (kind.kind == DropKind::kPcboardSys || kind.kind == DropKind::kUsersSys) &&
+          KindName(trail.path) != "PCBOARD.DAT";
+      if (records) {
         return SysopLine("tangl30", file,
-                         std::to_string(LineCount(trail.bytes, trail.path)) + " lines, a " +
+                         "ends too early, after " + std::to_string(trail.bytes.size()) + " bytes",
+                         "shorter than the record the door reads from it");
+      }
+      if (const size_t needed = LinesNeeded(door, kind, trail); needed > 0) {
+        const size_t lines = LineCount(trail.bytes, trail.path);
+        return SysopLine("tangl30", file,
+                         std::to_string(lines) + (lines == 1 ? " line, a " : " lines, a ") +
                              KindName(trail.path) + " has at least " + std::to_string(needed),
                          "");
       }
       break;
+    }
     case ErrorCode::kPermissionDenied:
       return SysopLine("tangl30", file, FailureWhat(failure.code),
                        PermissionHint("tangl30", "the drop file", "readable"));
