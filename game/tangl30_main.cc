@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <stdexcept>
@@ -237,10 +238,8 @@ int main(int argc, char** argv) {
       std::cerr << "tangl30: no local console (" << failure.what() << "); running without one\n";
     }
   }
-  if (!console) {
-    const bool toFile = commandLine.door.lineGiven && StderrIsTheLine(commandLine.door.line);
-    console = MakeHeadlessConsole(toFile ? kMessageFile : "");
-  }
+  const bool stderrOnLine = commandLine.door.lineGiven && StderrIsTheLine(commandLine.door.line);
+  if (!console) console = MakeHeadlessConsole(stderrOnLine ? kMessageFile : "");
 
   int status = 0;
   std::string stopText;
@@ -273,7 +272,13 @@ int main(int argc, char** argv) {
   const std::vector<std::string> notes = console->notes();
   console.reset();  // the terminal is given back here
   // A headless console has written them to the sysop's log already.
-  if (onTerminal && !stopText.empty()) std::cerr << stopText << '\n';
-  for (const std::string& note : notes) std::cerr << note << '\n';
+  std::string lines;
+  if (onTerminal && !stopText.empty()) lines += stopText + '\n';
+  for (const std::string& note : notes) lines += note + '\n';
+  if (stderrOnLine && !lines.empty()) {
+    std::ofstream(kMessageFile, std::ios::app) << lines;
+  } else {
+    std::cerr << lines;
+  }
   return status;
 }
