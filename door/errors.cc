@@ -77,7 +77,7 @@ void Door::TrapFailure(const FileError& failure, std::string_view hint) {
   errorCode_ = static_cast<int16_t>(failure.code());
   SetSysopNote(SysopLine("tangl30", failure.path(), FailureWhat(failure.code()),
                          failure.code() == ErrorCode::kPermissionDenied
-                             ? PermissionHint("tangl30", "the file", "usable")
+                             ? PermissionHint("tangl30", "this file", "readable and writable")
                              : std::string(hint)));
   ErrorTrap();
 }
