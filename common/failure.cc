@@ -1,6 +1,8 @@
 #include "common/failure.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <utility>
@@ -46,7 +48,7 @@ std::string StopText(const FileError& failure) {
 
 std::string FileLine(std::string_view program, const FileError& failure) {
   if (failure.detail().empty()) return {};
-  return std::string(program) + ": " + failure.path() + ": " + failure.detail();
+  return SysopLine(program, failure.path(), failure.detail(), "");
 }
 
 ErrorCode ErrorCodeFromErrno(int err) {
@@ -112,6 +114,96 @@ std::string FailureText(ErrorCode code) {
       return "Path not found";
     default:
       return "Unprintable error";
+  }
+}
+
+std::string SysopLine(std::string_view program, std::string_view file, std::string_view what,
+                      std::string_view hint) {
+  std::string line(program);
+  line += ": ";
+  if (!file.empty()) {
+    line += file;
+    line += ": ";
+  }
+  line += what;
+  if (!hint.empty()) {
+    line += " (";
+    line += hint;
+    line += ")";
+  }
+  return line;
+}
+
+std::string FailureWhat(ErrorCode code) {
+  switch (code) {
+    case ErrorCode::kFileNotFound:
+      return "no such file";
+    case ErrorCode::kPathNotFound:
+      return "no such directory on the way";
+    case ErrorCode::kPermissionDenied:
+      return "permission denied";
+    case ErrorCode::kDiskFull:
+      return "disk full";
+    case ErrorCode::kInputPastEnd:
+      return "ends too early";
+    case ErrorCode::kDeviceIo:
+      return "input/output error";
+    case ErrorCode::kBadFileName:
+      return "name too long";
+    case ErrorCode::kBadRecordNumber:
+      return "bad record number";
+    default:
+      return "cannot be used";
+  }
+}
+
+namespace {
+
+std::string RunningUser() {
+  if (const passwd* user = getpwuid(geteuid()); user != nullptr) return user->pw_name;
+  return "uid " + std::to_string(geteuid());
+}
+
+std::string WorkingDirectory() {
+  std::string dir(4096, '\0');
+  if (getcwd(dir.data(), dir.size()) == nullptr) return ".";
+  dir.resize(dir.find('\0'));
+  return dir;
+}
+
+}  // namespace
+
+std::string PermissionHint(std::string_view program, std::string_view what, std::string_view need) {
+  const std::string runs = program == "tangl30" ? "the BBS runs the door as user "
+                                                : std::string(program) + " runs as user ";
+  return runs + RunningUser() + "; " + std::string(what) + " must be " + std::string(need) +
+         " by it";
+}
+
+std::string GameFileLine(std::string_view program, const FileError& failure) {
+  std::string file = failure.path();
+  if (file.rfind("./", 0) == 0) file.erase(0, 2);
+  // A failure that says what happened in its own words needs no guess.
+  if (!failure.detail().empty()) return SysopLine(program, file, failure.detail(), "");
+  switch (failure.code()) {
+    case ErrorCode::kFileNotFound:
+    case ErrorCode::kPathNotFound:
+      // A bare name was looked for in the working directory: say which one.
+      return SysopLine(
+          program, file,
+          FailureWhat(failure.code()) +
+              (file.find('/') == std::string::npos ? " in " + WorkingDirectory() : std::string()),
+          file.find('/') != std::string::npos ? ""
+          : program == "tangl30"              ? "start the door in its game directory or give --dir"
+                                              : "run tglaux in the game directory");
+    case ErrorCode::kPermissionDenied:
+      return SysopLine(program, file, FailureWhat(failure.code()),
+                       PermissionHint(program, "the game directory"));
+    case ErrorCode::kDiskFull:
+      return SysopLine(program, file, FailureWhat(failure.code()),
+                       "the file system of the game directory has no room left");
+    default:
+      return SysopLine(program, file, FailureWhat(failure.code()), "");
   }
 }
 

@@ -63,4 +63,21 @@ ErrorCode ErrorCodeFromErrno(int err);
 /// such as "File not found" or "Input past end of file".
 std::string FailureText(ErrorCode code);
 
+/// The one line a program leaves for the sysop's log when something stops
+/// it: "PROGRAM: FILE: what (hint)". An empty file or hint is left out.
+std::string SysopLine(std::string_view program, std::string_view file, std::string_view what,
+                      std::string_view hint);
+
+/// What went wrong with a file, in the words of that line ("no such file").
+std::string FailureWhat(ErrorCode code);
+
+/// That line for a file of the game directory (the working directory) that
+/// failed, with the likely fix.
+std::string GameFileLine(std::string_view program, const FileError& failure);
+
+/// The hint for a file the program cannot use as the running user: `what`
+/// must be `need` ("writable", "readable") by that user.
+std::string PermissionHint(std::string_view program, std::string_view what,
+                           std::string_view need = "writable");
+
 }  // namespace tangloom

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace tangloom {
@@ -54,6 +55,9 @@ struct CallInfo {
   int16_t timesOn = 0;
   std::string lastCallDate;
   std::string lastCallDateText;
+  /// DOOR.SYS line 17 when it is no date of the form MM/DD/YY ("Never."):
+  /// written back as read.
+  std::optional<std::string> lastCallNotADate;
   std::string birthDate;
   std::string userComment;
   std::string expertMode;

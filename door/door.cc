@@ -22,7 +22,7 @@ void Door::OpenLine() {
   try {
     line_->Open(lineSettings_);
   } catch (const FileError& failure) {
-    TrapFailure(failure);
+    TrapFailure(failure, "the caller's line; --line names it when the drop file does not");
   }
   printer_.ArmCarrierEvent();
 }

@@ -6,8 +6,10 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "common/failure.h"
 #include "door/callinfo.h"
@@ -40,6 +42,8 @@ struct DoorOptions {
   LineChoice line;          // --line, --telnet, --utf8
   bool lineGiven = false;   // --line was given: the call is remote whatever the drop file says
   int dosMajorVersion = 7;  // the platform reports 3 or later; tests may pretend otherwise
+  std::string dropFile;     // --dropfile: stands in for line 1 of the door configuration
+  bool alias = false;       // --alias: the caller's handle, where the drop file has one
 };
 
 class Door {
@@ -67,8 +71,12 @@ class Door {
 
   [[noreturn]] void ErrorTrap();
   [[noreturn]] void LogErrorAndEnd(int code, int32_t location);
-  /// Records a door-services failure and runs the error trap.
-  [[noreturn]] void TrapFailure(const FileError& failure);
+  /// Records a door-services failure, tells the sysop's log which file failed
+  /// (`hint`: what the file is for, or the likely fix), runs the error trap.
+  [[noreturn]] void TrapFailure(const FileError& failure, std::string_view hint = {});
+  /// The sysop's log line for the failure the trap is about to show; written
+  /// after the trap's own text.
+  void SetSysopNote(std::string line) { sysopNote_ = std::move(line); }
   /// A failure the exit path logs when it runs.
   void SetPendingError(int16_t code, int32_t location) {
     errorCode_ = code;
@@ -83,6 +91,8 @@ class Door {
   /// Opens the line for a remote call with the start-up settings.
   void OpenLine();
   const DoorOptions& options() const { return options_; }
+  /// The drop file's path as the configuration or --dropfile wrote it.
+  const std::string& DropPathAsGiven() const { return dropPathAsGiven_; }
   void SetLineChoice(const LineChoice& line) { options_.line = line; }
   int16_t irqNumber() const { return irqNumber_; }
   void SetIrqNumber(int16_t irq) { irqNumber_ = irq; }
@@ -115,6 +125,9 @@ class Door {
   DoorSupervisor supervisor_{*this};
   SerialLine* line_ = nullptr;
   DoorOptions options_;
+  std::string dropPathAsGiven_;
+  std::string sysopNote_;
+  std::optional<std::string> realUserName_;  // with --alias: the name the drop file gave
   LineSettings lineSettings_;
   int16_t irqNumber_ = 0;
   int16_t errorCode_ = 0;

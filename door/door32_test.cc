@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "door/errors.h"
 #include "door/getsys.h"
 #include "door/putsys.h"
 #include "door/sys_test_support.h"
@@ -103,7 +104,7 @@ TEST(Door32Sys, ShortFileEndsInTheErrorTrap) {
     h.door.DoorStart(Options("door.cfg"));
     ADD_FAILURE() << "start-up went on";
   });
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(status, kFailedCallStatus);
   EXPECT_EQ(ErrorLog(h), "Jambline: ERROR #  62  in Line 11  ON 12-21-2026 AT 16:20:07\r\n");
   EXPECT_EQ(h.dir.Read("DOOR32.SYS"), tenLines);
   EXPECT_EQ(h.line.opens(), 0);

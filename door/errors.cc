@@ -49,12 +49,20 @@ std::string ExitLogLine(int code, int32_t location, const ClockReading& now) {
          now.DateText() + " AT " + now.TimeText();
 }
 
-void AppendErrorLog(std::string_view line) {
+void AppendErrorLog(Door& door, std::string_view line) {
   try {
     AppendToFile(kErrorLog, std::string(line) + "\r\n");
-  } catch (const FileError&) {
-    throw ProgramEnd{0};  // nowhere left to report it
+  } catch (const FileError& failure) {
+    NoteForSysop(door, kErrorLog, FailureWhat(failure.code()),
+                 failure.code() == ErrorCode::kPermissionDenied
+                     ? PermissionHint("tangl30", "the game directory")
+                     : std::string_view("the door's error log"));
+    throw ProgramEnd{kFailedCallStatus};
   }
+}
+
+void NoteForSysop(Door& door, std::string_view file, std::string_view what, std::string_view hint) {
+  door.console().SysopNote(SysopLine("tangl30", file, what, hint));
 }
 
 void ShowLocalLine(Door& door, std::string_view text, int fg, int bg) {
@@ -65,8 +73,12 @@ void ShowLocalLine(Door& door, std::string_view text, int fg, int bg) {
   door.console().LocalMessage(text);
 }
 
-void Door::TrapFailure(const FileError& failure) {
+void Door::TrapFailure(const FileError& failure, std::string_view hint) {
   errorCode_ = static_cast<int16_t>(failure.code());
+  SetSysopNote(SysopLine("tangl30", failure.path(), FailureWhat(failure.code()),
+                         failure.code() == ErrorCode::kPermissionDenied
+                             ? PermissionHint("tangl30", "this file", "readable and writable")
+                             : std::string(hint)));
   ErrorTrap();
 }
 
@@ -94,10 +106,11 @@ void Door::LogErrorAndEnd(int code, int32_t location) {
   s.Write("  Aborting.......");
   s.NewLine();
   console().LocalMessage(text + "  Aborting.......");
+  if (!sysopNote_.empty()) console().SysopNote(sysopNote_);
   input_.WaitSeconds(2);
   console().Beep();
-  AppendErrorLog(TrapLogLine(code, location, clock().Now()));
-  throw ProgramEnd{0};
+  AppendErrorLog(*this, TrapLogLine(code, location, clock().Now()));
+  throw ProgramEnd{kFailedCallStatus};
 }
 
 }  // namespace tangloom

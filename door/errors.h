@@ -25,9 +25,17 @@ std::string NumberField(int64_t value);
 std::string TrapLogLine(int code, int32_t location, const ClockReading& now);
 std::string ExitLogLine(int code, int32_t location, const ClockReading& now);
 
+/// The exit status of a call that ended through the error trap or a start-up
+/// stop, so that the BBS's log shows the door failed.
+inline constexpr int kFailedCallStatus = 1;
+
 /// Appends one line to JAMBLN.ERR in the current directory. When the log
-/// itself cannot be written, the program ends at once.
-void AppendErrorLog(std::string_view line);
+/// itself cannot be written, the program ends at once (the sysop's log is
+/// told why).
+void AppendErrorLog(Door& door, std::string_view line);
+
+/// The sysop's log line of the door: "tangl30: FILE: what (hint)".
+void NoteForSysop(Door& door, std::string_view file, std::string_view what, std::string_view hint);
 
 /// "ERROR!" in 8 x 8 blocks of full-block characters, light red on black,
 /// from (`row`, `col`); the cursor is left at the start of the row below.

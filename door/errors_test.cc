@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -138,7 +140,7 @@ TEST_P(ReaderFailureTest, LoggedWithoutTheBigNotice) {
     h.door.DoorStart(Options("door.cfg"));
     ADD_FAILURE() << "start-up went on";
   });
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(status, kFailedCallStatus);
   EXPECT_EQ(h.Row(1), std::string(80, ' '));
   ExpectTrapText(h, 2, c.text);
   EXPECT_EQ(h.Row(8), std::string(80, ' '));
@@ -147,6 +149,42 @@ TEST_P(ReaderFailureTest, LoggedWithoutTheBigNotice) {
   EXPECT_EQ(ErrorLog(h), c.logLine);
   EXPECT_EQ(h.line.opens(), 0);
   for (const auto& [path, bytes] : c.files) EXPECT_EQ(h.dir.Read(path), bytes) << path;
+}
+
+// The sysop's log gets one line after the trap's text: the file, what is wrong
+// with it, and for a short file how many lines its kind needs.
+TEST(ReaderFailureNote, NamesTheFileAndWhatIsWrong) {
+  const std::map<std::string, std::string> notes = {
+      {"MissingDropFile",
+       "tangl30: DOOR.SYS: no such file (the drop file the BBS writes for each call, named in "
+       "line 1 of the door configuration)"},
+      {"DoorSysOf51Lines", "tangl30: DOOR.SYS: 51 lines, a DOOR.SYS has at least 52"},
+      {"CallinfoOf29Lines", "tangl30: CALLINFO.BBS: 29 lines, a CALLINFO.BBS has at least 30"},
+      {"ChainOf25Lines", "tangl30: CHAIN.TXT: 25 lines, a CHAIN.TXT has at least 30"},
+      {"SfdoorsOf31Lines", "tangl30: SFDOORS.DAT: 31 lines, a SFDOORS.DAT has at least 32"},
+      {"UserinfoWithoutItsDoorSys",
+       "tangl30: DOOR.SYS: no such file (read beside the drop file USERINFO.DAT)"},
+      {"PcboardDatOf89Lines", "tangl30: PCBOARD.DAT: 89 lines, a PCBOARD.DAT has at least 90"},
+      {"UserRecordZero", "tangl30: PCBUSERS: bad record number"},
+      {"UserRecordPastTheUserFile",
+       "tangl30: PCBUSERS: ends too early, after 800 bytes (shorter than the record the door "
+       "reads from it)"},
+      {"MissingUserFile",
+       "tangl30: PCBUSERS: no such file (read beside the drop file PCBOARD.SYS)"},
+      {"ShortUsersSys",
+       "tangl30: USERS.SYS: ends too early, after 257 bytes (shorter than the record the door "
+       "reads from it)"},
+  };
+  for (const ReaderFailure& c : ReaderFailures()) {
+    SCOPED_TRACE(c.name);
+    DoorHarness h;
+    for (const auto& [path, bytes] : c.files) h.dir.Write(path, bytes);
+    h.dir.Write("door.cfg", Configuration(c.dropPath));
+    h.Run([&] { h.door.DoorStart(Options("door.cfg")); });
+    EXPECT_EQ(h.console.notes(), std::vector<std::string>{notes.at(c.name)});
+    // After the trap's own text.
+    EXPECT_EQ(h.console.messages().back(), c.text + "  Aborting.......");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Readers, ReaderFailureTest, ::testing::ValuesIn(ReaderFailures()),
@@ -169,7 +207,7 @@ TEST_P(ConfigurationFailureTest, TrappedWithTheBigNotice) {
   DoorHarness h;
   if (c.present) h.dir.Write("door.cfg", c.content);
   const int status = h.Run([&] { h.door.DoorStart(Options("door.cfg")); });
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(status, kFailedCallStatus);
   ExpectBigError(h, 8, 15);
   EXPECT_EQ(h.Row(16), std::string(80, ' '));
   ExpectTrapText(h, 17, c.text);
@@ -191,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ErrorLog, UnknownCodeShownAsUndefinedAndStillLogged) {
   DoorHarness h;
   h.LocalCall();
-  EXPECT_EQ(h.Run([&] { h.door.LogErrorAndEnd(71, 0); }), 0);
+  EXPECT_EQ(h.Run([&] { h.door.LogErrorAndEnd(71, 0); }), kFailedCallStatus);
   EXPECT_TRUE(h.console.Shows("Undefined error  Aborting......."));
   EXPECT_EQ(ErrorLog(h), "Jambline: ERROR #  71  in Line 0  ON 12-21-2026 AT 16:20:07\r\n");
 }
@@ -202,7 +240,7 @@ TEST(ErrorLog, ExistingLogKeepsItsLines) {
       "Jambline: ERROR #  53  in Line 0  ON 12-20-2026 AT 10:00:00\r\nsysop's note\r\n";
   h.dir.Write("jambln.err", old);
   h.dir.Write("door.cfg", Configuration("DOOR.SYS"));
-  EXPECT_EQ(h.Run([&] { h.door.DoorStart(Options("door.cfg")); }), 0);
+  EXPECT_EQ(h.Run([&] { h.door.DoorStart(Options("door.cfg")); }), kFailedCallStatus);
   EXPECT_EQ(h.dir.Read("jambln.err"),
             old + "Jambline: ERROR #  53  in Line 0  ON 12-21-2026 AT 16:20:07\r\n");
   EXPECT_FALSE(h.dir.Exists("JAMBLN.ERR"));
@@ -212,7 +250,7 @@ TEST(ErrorLog, LogThatCannotBeWrittenEndsAtOnce) {
   DoorHarness h;
   std::filesystem::create_directory(h.dir.path() + "/JAMBLN.ERR");
   h.dir.Write("door.cfg", Configuration("DOOR.SYS"));
-  EXPECT_EQ(h.Run([&] { h.door.DoorStart(Options("door.cfg")); }), 0);
+  EXPECT_EQ(h.Run([&] { h.door.DoorStart(Options("door.cfg")); }), kFailedCallStatus);
   EXPECT_TRUE(h.console.Shows("File not found  Aborting......."));
   EXPECT_TRUE(std::filesystem::is_empty(h.dir.path() + "/JAMBLN.ERR"));
 }
@@ -222,7 +260,7 @@ TEST(ErrorLog, PendingFailureLoggedByTheExitPath) {
   DoorHarness h;
   h.LocalCall();
   h.door.SetPendingError(62, 12);
-  EXPECT_EQ(h.Run([&] { h.door.DoorExit("N"); }), 0);
+  EXPECT_EQ(h.Run([&] { h.door.DoorExit("N"); }), kFailedCallStatus);
   EXPECT_EQ(ErrorLog(h), "Jambline: ERROR #  62  AT LINE  12  ON 12-21-2026 AT 16:20:05\r\n");
 }
 
@@ -237,7 +275,7 @@ TEST(ErrorLog, SysopEndsTheCallDuringTheNotice) {
     h.door.DoorStart(Options("door.cfg"));
     h.door.TrapFailure(FileError(ErrorCode::kDeviceIo, "COM1"));
   });
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(status, kFailedCallStatus);
   EXPECT_EQ(ErrorLog(h), "Jambline: ERROR #  57  AT LINE  0  ON 12-21-2026 AT 16:20:06\r\n");
   EXPECT_NE(h.line.output().find("Thank you for using "), std::string::npos);
   EXPECT_EQ(h.dir.Read("DOOR.SYS").substr(0, 7), "COM1:\r\n");

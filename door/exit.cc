@@ -63,16 +63,21 @@ void WriteBack(Door& door) {
 void Door::DoorExit(std::string_view mode) {
   if (UpperCased(mode) == "Y") Goodbye(*this);
   supervisor_.UpdateTimeLeft();  // the minutes left as they are now go back to the BBS
+  if (realUserName_) call.userName = *realUserName_;  // the BBS gets its own name back
   try {
     WriteBack(*this);
   } catch (const FileError& failure) {
     if (inErrorTrap_) LogErrorAndEnd(static_cast<int>(failure.code()), 0);
     errorLocation_ = 0;
-    TrapFailure(failure);
+    TrapFailure(failure, "the drop file the door writes back for the BBS");
   }
-  if (errorCode_ != 0) AppendErrorLog(ExitLogLine(errorCode_, errorLocation_, clock().Now()));
+  // A failure pending makes this the end of a failed call.
+  const int status = errorCode_ != 0 ? kFailedCallStatus : 0;
+  if (errorCode_ != 0) {
+    AppendErrorLog(*this, ExitLogLine(errorCode_, errorLocation_, clock().Now()));
+  }
   if (call.localMode == 0 && line() != nullptr) line()->Close();
-  throw ProgramEnd{0};
+  throw ProgramEnd{status};
 }
 
 }  // namespace tangloom

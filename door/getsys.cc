@@ -203,6 +203,17 @@ void ParseUserRecord(const DropInput& in, CallInfo& call, bool all) {
 
 // ---- The six text kinds ----
 
+// MM/DD/YY or MM-DD-YY, the year also with four digits.
+bool IsSlashDate(std::string_view text) {
+  if (text.size() != 8 && text.size() != 10) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const bool separator = i == 2 || i == 5;
+    const char c = text[i];
+    if (separator ? c != '/' && c != '-' : c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
 void ParseDoorSys(const DropInput& in, CallInfo& call, int32_t& location) {
   SizeCheck(in, 7);
   DropLines lines(in.bytes, in.path, location);
@@ -231,6 +242,7 @@ void ParseDoorSys(const DropInput& in, CallInfo& call, int32_t& location) {
   call.timesOn = Number16(next());
   const std::string date = next();
   call.lastCallDate = Mid(date, 1, 2) + "-" + Mid(date, 4, 2) + "-" + LastChars(date, 2);
+  if (!IsSlashDate(date)) call.lastCallNotADate = date;
   call.secondsLeftText = next();
   call.entryMinutesLeft = Number16(next());
   call.graphicsText = next();

@@ -87,7 +87,7 @@ std::string DoorSysText(const CallInfo& c) {
       c.userPassword,
       Plain(c.securityLevel),
       Plain(c.timesOn),
-      c.lastCallDate,
+      c.lastCallNotADate.value_or(c.lastCallDate),
       c.secondsLeftText,
       Plain(c.minutesLeft),
       c.graphicsText,

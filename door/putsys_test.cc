@@ -1,6 +1,7 @@
 // The fixed-record drop files read into the call record and rewritten in
 // place, and write-backs that fail.
 #include "door/putsys.h"
+#include "door/errors.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -212,7 +213,7 @@ TEST(WriteBackFailures, DiskFullEndsInTheTrapAndLeavesTheOldFile) {
     FileSizeLimit limit(100);  // room for the log line, not for DOOR.SYS
     h.door.DoorExit("N");
   });
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(status, kFailedCallStatus);
   EXPECT_EQ(h.dir.Read("DOOR.SYS"), old);
   EXPECT_EQ(h.CellAt(8, 15).ch, 219);  // the big notice
   EXPECT_EQ(h.Row(17).substr(0, 26), "Disk Full  Aborting.......");
@@ -234,7 +235,7 @@ TEST(WriteBackFailures, DropFileTurnedDirectory) {
     std::filesystem::create_directory(h.dir.path() + "/DOOR.SYS");
     h.door.DoorExit("N");
   });
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(status, kFailedCallStatus);
   EXPECT_EQ(h.Row(17).substr(0, 39), "Path/File access error  Aborting.......");
   EXPECT_EQ(ErrorLog(h), "Jambline: ERROR #  75  in Line 0  ON 12-21-2026 AT 16:20:12\r\n");
 }
@@ -248,7 +249,7 @@ TEST(WriteBackFailures, NodeDirectoryGoneUnderPcboardSys) {
     std::filesystem::remove_all(h.dir.path() + "/node1");
     h.door.DoorExit("N");
   });
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(status, kFailedCallStatus);
   EXPECT_EQ(h.Row(17).substr(0, 31), "Path not found  Aborting.......");
   EXPECT_EQ(ErrorLog(h), "Jambline: ERROR #  76  in Line 0  ON 12-21-2026 AT 16:20:12\r\n");
   EXPECT_FALSE(h.dir.Exists("node1"));

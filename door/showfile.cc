@@ -59,7 +59,10 @@ void Door::ShowFile(std::string_view name, int pauseAtEnd) {
   if (!lines.empty() && lines.front().find('\x1b') != std::string::npos) {
     std::string screenText;
     for (const std::string& line : lines) screenText += line;
-    if (call.localDisplay == -1) console().ansi().Write(screenText + "\r\n");
+    // The local screen gets what the caller gets: a line end after the file
+    // would move the local cursor alone, and the prompt's line break would
+    // then scroll the local screen where the caller's stays.
+    if (call.localDisplay == -1) console().ansi().Write(screenText);
     printer.Send(screenText + '\0');
   } else {
     int counter = 1;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "door/errors.h"
 #include "door/testing/harness.h"
 
 namespace tangloom {
@@ -56,9 +57,10 @@ TEST_F(ShowFileTest, AnsiScreenGoesInOnePiece) {
   EXPECT_EQ(h.CellAt(1, 2), (Cell{'i', 14, 0, false}));
   EXPECT_EQ(h.Row(1).substr(0, 8), "HiThere ");
   EXPECT_EQ(h.CellAt(1, 3).fg, 7);
-  // The local screen ends the text with CR LF; the door's cursor stays.
-  EXPECT_EQ(h.console.screen().cursorRow(), 2);
-  EXPECT_EQ(h.console.screen().cursorCol(), 1);
+  // The local cursor stays where the text ends, as the caller's does; the
+  // door's cursor stays.
+  EXPECT_EQ(h.console.screen().cursorRow(), 1);
+  EXPECT_EQ(h.console.screen().cursorCol(), 8);
   EXPECT_EQ(door.printer().CursorRow(), 1);
   EXPECT_EQ(door.printer().CursorCol(), 1);
 }
@@ -165,7 +167,7 @@ TEST_F(ShowFileTest, NameTrimmedAndFoundInAnyCase) {
 TEST_F(ShowFileTest, FileThatCannotBeReadGoesToTheErrorTrap) {
   // It exists, but reading it fails with an input/output error.
   std::filesystem::create_symlink("/proc/self/mem", h.dir.path() + "/broken.dat");
-  EXPECT_EQ(h.Run([&] { door.ShowFile("broken.dat", 1); }), 0);
+  EXPECT_EQ(h.Run([&] { door.ShowFile("broken.dat", 1); }), kFailedCallStatus);
   EXPECT_EQ(door.ErrorCode(), static_cast<int16_t>(ErrorCode::kDeviceIo));
   EXPECT_EQ(Visible(h.line.output().substr(0, kClear.size() + 1)), Visible(kClear));
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "door/errors.h"
 #include "door/sys_test_support.h"
 
 namespace tangloom::testing {
@@ -219,7 +220,8 @@ TEST_P(StartStopTest, EndsAtOnceWithItsMessage) {
     h.door.DoorStart(Options(c.tail));
     ADD_FAILURE() << "start-up went on";
   });
-  EXPECT_EQ(status, 0);
+  // A BBS that wants no door run (no speed) is no failure of the door.
+  EXPECT_EQ(status, c.name == "BlankPcboardSpeed" ? 0 : kFailedCallStatus);
   for (const auto& [row, text] : c.rows) {
     EXPECT_EQ(h.Row(row).substr(0, text.size()), text) << "row " << row;
   }
@@ -263,7 +265,7 @@ TEST(DoorStart, KeyEndsTheStopWait) {
   h.dir.Write("door.cfg", Configuration("DOOR.SYS"));
   h.dir.Write("DOOR.SYS", "short");
   h.console.Press(Trigger::At(1), Key::Char(' '));
-  EXPECT_EQ(h.Run([&] { h.door.DoorStart(Options("door.cfg")); }), 0);
+  EXPECT_EQ(h.Run([&] { h.door.DoorStart(Options("door.cfg")); }), kFailedCallStatus);
   EXPECT_DOUBLE_EQ(h.clock.Monotonic(), 1);
 }
 

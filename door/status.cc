@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/numbers.h"
+#include "common/text.h"
 #include "door/door.h"
 
 namespace tangloom {
@@ -38,6 +39,26 @@ std::string TimesOnText(int value) {
 
 std::string NodeText(int node) {
   return PlainNumber(node) + (node < 10 ? " " : "");
+}
+
+// The speed the status line shows. A call on a line whose drop file says
+// local (some packages write COM0: for callers on standard I/O) is still a
+// remote call: the drop file's speed when it gives one, else the line's kind.
+std::string SpeedText(const CallInfo& call, const LineChoice& line) {
+  if (call.localMode == 1 || call.baudText != "LOCAL") return call.baudText;
+  for (const std::string* text : {&call.baudLineText, &call.door32BaudText, &call.dteRateText}) {
+    const std::string speed = Trimmed(*text);
+    if (!speed.empty() && speed.find_first_not_of("0123456789") == std::string::npos &&
+        speed.find_first_not_of('0') != std::string::npos) {
+      return speed;
+    }
+  }
+  if (line.telnet) return "TELNET";
+  const std::string& address = line.address;
+  if (address == "stdio") return "STDIO";
+  if (address.rfind("tcp:", 0) == 0) return "TCP";
+  if (address.rfind("fd:", 0) == 0) return "FD";
+  return "SERIAL";
 }
 
 const char* YesNo(int16_t sw) {
@@ -93,8 +114,8 @@ void DoorSupervisor::DrawStatusLine() {
     Put(local, kStatusTop, 1, NodeText(call.nodeNumber));
     local.SetColour(kInk, kPaper);
     const bool errorCorrected = call.localMode != 1 && call.errorCorrected != 0;
-    const std::string who =
-        "(" + call.baudText + (errorCorrected ? "E" : "") + ") " + call.userName;
+    const std::string who = "(" + SpeedText(call, door_.options().line) +
+                            (errorCorrected ? "E" : "") + ") " + call.userName;
     Put(local, kStatusTop, 1 + static_cast<int>(NodeText(call.nodeNumber).size()), who);
     const int afterWho =
         1 + static_cast<int>(NodeText(call.nodeNumber).size()) + static_cast<int>(who.size());

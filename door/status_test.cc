@@ -5,12 +5,18 @@
 #include <utility>
 #include <vector>
 
+#include "door/sys_test_support.h"
 #include "door/testing/harness.h"
 
 namespace tangloom {
 namespace {
 
+using testing::Configuration;
+using testing::Crlf;
 using testing::DoorHarness;
+using testing::Fixture;
+using testing::Options;
+using testing::WithLine;
 
 // An 80-column row of blanks with texts placed at 1-based columns.
 std::string Layout(const std::vector<std::pair<int, std::string>>& parts) {
@@ -239,6 +245,44 @@ TEST(StatusLineTest, DisplayOffDrawsNothingButCountsTheMinutes) {
   EXPECT_EQ(h.door.call.minutesInDoor, 5);
   for (int row = 1; row <= Screen::kRows; ++row) EXPECT_EQ(h.Row(row), std::string(80, ' '));
   EXPECT_EQ(h.console.screen().windowBottom(), 23);
+}
+
+struct SpeedCase {
+  const char* name;
+  const char* port;   // DOOR.SYS line 1
+  const char* speed;  // lines 2 and 5
+  const char* line;   // --line; empty: none
+  bool telnet;
+  const char* shown;  // the status line from its third column
+};
+
+// A drop file that says local on a call that came over --line: the status
+// line shows the file's speed, or else the kind of line, never LOCAL.
+TEST(StatusLineTest, SpeedOfACallOnTheLine) {
+  const SpeedCase cases[] = {
+      {"speed in the file", "COM0:", "19200", "stdio", false, "(19200"},
+      {"no speed, stdio", "COM0:", "0", "stdio", false, "(STDIO"},
+      {"no speed, telnet", "COM0:", "0", "fd:3", true, "(TELNET"},
+      {"no speed, tcp", "COM0:", "", "tcp:127.0.0.1:2323", false, "(TCP"},
+      {"a local call", "COM0:", "19200", "", false, "(LOCAL)"},
+      {"a serial call", "COM1:", "19200", "", false, "(19200"},
+  };
+  for (const SpeedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorHarness h;
+    std::string doorSys = WithLine(WithLine(Fixture("door52.sys"), 1, c.port), 2, c.speed);
+    h.dir.Write("DOOR.SYS", Crlf(WithLine(doorSys, 5, c.speed)));
+    h.dir.Write("door.cfg", Configuration("DOOR.SYS"));
+    DoorOptions options = Options("door.cfg");
+    options.lineGiven = *c.line != 0;
+    options.line = {c.line, c.telnet, false};
+    h.Run([&] {
+      h.door.DoorStart(options);
+      h.door.supervisor().DrawStatusLine();
+      EXPECT_EQ(h.Row(24).substr(2, std::string(c.shown).size()), c.shown) << h.Row(24);
+      h.door.DoorExit("N");
+    });
+  }
 }
 
 TEST(UpdateTimeLeftTest, MinutesAcrossMidnightAndAtTheEnd) {

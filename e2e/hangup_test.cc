@@ -83,11 +83,15 @@ TEST(Door32Sys, TelnetCallWithoutAHandleEndsInTheErrorLog) {
   Process door = Spawn({ProgramPath("tangl30"), "door.cfg"}, dir.path(), spawn);
   close(err);
   // The trap's own waits: 5 seconds for the notice, 2 for the message.
-  EXPECT_EQ(door.Wait(kStepSeconds), 0);
+  // A failed call: the BBS's log shows it.
+  EXPECT_EQ(door.Wait(kStepSeconds), 1);
   const std::vector<std::string> log = Lines(dir.Read("JAMBLN.ERR"));
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0].substr(0, 47), "Jambline: ERROR #  57  in Line 0  ON " + Today());
-  EXPECT_EQ(dir.Read("stderr.txt"), "Device I/O Error  Aborting.......\n");
+  EXPECT_EQ(dir.Read("stderr.txt"),
+            "Device I/O Error  Aborting.......\n"
+            "tangl30: COM0: input/output error (the caller's line; --line names it when the "
+            "drop file does not)\n");
   EXPECT_EQ(dir.Read("DOOR32.SYS"), door32);
   EXPECT_EQ(Lines(dir.Read("tangloom.log")).size(), 1u);
 }

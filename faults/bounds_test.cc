@@ -91,14 +91,14 @@ TEST(NodeLockBoundTest, ALockHeldByAnotherProcessEndsTheRunAfterThirtySeconds) {
   EXPECT_EQ(door.status, 1) << door.err;
   EXPECT_TRUE(Holds(door.err,
                     "Lock held by another program: tangloom.lck\n"
-                    "tangl30: ./tangloom.lck: lock held by another program for 30 seconds\n"))
+                    "tangl30: tangloom.lck: lock held by another program for 30 seconds\n"))
       << door.err;
 
   const Outcome reset = RunUtility(dir, "reset", WatchEnv(kSkipSleeps));
   EXPECT_EQ(reset.status, 1) << reset.err;
   EXPECT_TRUE(Holds(reset.err,
                     "Lock held by another program: tangloom.lck\n"
-                    "tglaux: ./tangloom.lck: lock held by another program for 30 seconds\n"))
+                    "tglaux: tangloom.lck: lock held by another program for 30 seconds\n"))
       << reset.err;
   EXPECT_EQ(DataFiles(dir), before);
   EXPECT_EQ(dir.Leftovers(), std::vector<std::string>{});
@@ -336,9 +336,9 @@ TEST(DropFileTest, OnlyARegularFileOfAtMostAMegabyteIsRead) {
     c.make(path);
     // The error trap's pause passes at once.
     const Outcome door = RunDoor(dir, kQuitAtOnce, WatchEnv(kSkipSleeps));
-    EXPECT_EQ(door.status, 0) << door.err;
-    EXPECT_EQ(door.err, std::string("tangl30: DOOR.SYS: ") + c.detail +
-                            "\nPath/File access error  Aborting.......\n");
+    EXPECT_EQ(door.status, 1) << door.err;
+    EXPECT_EQ(door.err, std::string("Path/File access error  Aborting.......\n") +
+                            "tangl30: DOOR.SYS: " + c.detail + "\n");
     const std::string errorLog = dir.Read("JAMBLN.ERR");
     EXPECT_EQ(errorLog.rfind("Jambline: ERROR #  75  in Line 0  ON ", 0), 0u) << errorLog;
     EXPECT_EQ(DataFiles(dir), before);

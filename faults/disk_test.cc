@@ -126,7 +126,7 @@ TEST(DiskFaultTest, GameWritesStopTheCallAndLeaveTheFileWhole) {
 
       const Outcome call = RunDoor(dir, kQuitAtOnce, Env(dir, Fault(kind, write.file)));
       EXPECT_EQ(call.status, 1);
-      EXPECT_EQ(call.err, std::string(kind.text) + "\n");
+      EXPECT_EQ(call.err, StopLines("tangl30", kind.text, write.file));
       EXPECT_NE(FaultLog(dir), "");
       EXPECT_EQ(dir.Read(write.file), before);
       // A reset cut short is not taken for done.
@@ -155,11 +155,13 @@ TEST(DiskFaultTest, ReadOnlyGameDirectoryChangesNothing) {
   const std::string everything = "open:*:EROFS;rename:*:EROFS;unlink:*:EROFS";
   const Outcome call = RunDoor(dir, kQuitAtOnce, Env(dir, everything));
   EXPECT_EQ(call.status, 1);
-  EXPECT_EQ(call.err, "Permission denied\n");
-  for (const char* mode : {"reset", "tourny", "bull"}) {
+  EXPECT_EQ(call.err, StopLines("tangl30", "Permission denied", "tangloom.lck"));
+  for (const auto& [mode, file] :
+       {std::pair{"reset", "tangloom.lck"}, std::pair{"tourny", "tourny.txt"},
+        std::pair{"bull", "bullcol.ans"}}) {
     const Outcome run = RunUtility(dir, mode, Env(dir, everything));
     EXPECT_EQ(run.status, 1) << mode;
-    EXPECT_EQ(run.err, "Permission denied\n") << mode;
+    EXPECT_EQ(run.err, StopLines("tglaux", "Permission denied", file)) << mode;
   }
   for (const auto& [name, bytes] : before) EXPECT_EQ(dir.Read(name), bytes) << name;
   EXPECT_FALSE(dir.Exists("tourny.txt"));
@@ -200,7 +202,7 @@ TEST(DiskFaultTest, UtilityWritesStopTheRunAndLeaveTheFileWhole) {
 
         const Outcome run = RunUtility(dir, mode.mode, Env(dir, Fault(kind, mode.files[failing])));
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, std::string(kind.text) + "\n");
+        EXPECT_EQ(run.err, StopLines("tglaux", kind.text, mode.files[failing]));
         EXPECT_NE(FaultLog(dir), "");
         // Written before the failure, whole at it, untouched after it.
         for (size_t i = 0; i < mode.files.size(); ++i) {
@@ -257,14 +259,17 @@ TEST(DiskFaultTest, FullFileSystemUnderTheGameDirectory) {
 
         FillFileSystem(dir.path() + "/filler");
         const Outcome cy = RunDoor(dir, kQuitAtOnce);  // enrolment meets the full disk
-        expect(cy.status == 1 && cy.err == "Disk full\n", "Cy's call: " + cy.err);
+        expect(cy.status == 1 && cy.err == StopLines("tangl30", "Disk full", "score.dat"),
+               "Cy's call: " + cy.err);
         expect(dir.Read("score.dat") == scores, "score.dat changed");
         const Outcome bull = RunUtility(dir, "bull");
-        expect(bull.status == 1 && bull.err == "Disk full\n", "tglaux bull: " + bull.err);
+        expect(bull.status == 1 && bull.err == StopLines("tglaux", "Disk full", "bullcol.ans"),
+               "tglaux bull: " + bull.err);
         expect(!dir.Exists("bullcol.ans"), "a bulletin was left");
         dir.Caller("Bob");  // no enrolment: the entry line is the first write
         const Outcome bob = RunDoor(dir, kQuitAtOnce);
-        expect(bob.status == 1 && bob.err == "Disk full\n", "Bob's call: " + bob.err);
+        expect(bob.status == 1 && bob.err == StopLines("tangl30", "Disk full", "tangloom.log"),
+               "Bob's call: " + bob.err);
         expect(dir.Read("tangloom.log") == log, "the entry line that did not fit is still there");
 
         std::filesystem::remove(dir.path() + "/filler");
@@ -289,12 +294,16 @@ TEST(DiskFaultTest, ReadOnlyMountUnderTheGameDirectory) {
           return "cannot mount read-only: " + std::string(strerror(errno));
         }
         std::string found;
+        // The door checks before its first change and names the directory.
         const Outcome call = RunDoor(dir, kQuitAtOnce);
-        if (call.status != 1 || call.err != "Permission denied\n")
+        if (call.status != 1 ||
+            call.err != StopLines("tangl30", "Permission denied",
+                                  std::filesystem::canonical(dir.path()).string()))
           found += "door: " + call.err + "\n";
-        for (const char* mode : {"reset", "bull"}) {
+        for (const auto& [mode, file] :
+             {std::pair{"reset", "tangloom.lck"}, std::pair{"bull", "bullcol.ans"}}) {
           const Outcome run = RunUtility(dir, mode);
-          if (run.status != 1 || run.err != "Permission denied\n") {
+          if (run.status != 1 || run.err != StopLines("tglaux", "Permission denied", file)) {
             found += std::string("tglaux ") + mode + ": " + run.err + "\n";
           }
         }

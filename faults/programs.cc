@@ -1,6 +1,7 @@
 #include "faults/programs.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -253,6 +254,19 @@ void FillFileSystem(const std::string& path) {
     }
   }
   close(fd);
+}
+
+std::string StopLines(const std::string& program, const std::string& text,
+                      const std::string& file) {
+  const passwd* user = getpwuid(geteuid());
+  const std::string name = user != nullptr ? user->pw_name : "?";
+  const std::string runs =
+      program == "tangl30" ? "the BBS runs the door as user " : program + " runs as user ";
+  const std::string what =
+      text == "Disk full"
+          ? "disk full (the file system of the game directory has no room left)"
+          : "permission denied (" + runs + name + "; the game directory must be writable by it)";
+  return text + "\n" + program + ": " + file + ": " + what + "\n";
 }
 
 }  // namespace tangloom::faults

@@ -119,6 +119,11 @@ std::optional<std::string> InChild(const std::function<std::string()>& body, boo
 /// Fills the file system holding `path` with a file of that name.
 void FillFileSystem(const std::string& path);
 
+/// What a program stopped by a game file writes on standard error: the
+/// failure's text ("Disk full", "Permission denied"), then the sysop's log
+/// line naming the file with the likely fix.
+std::string StopLines(const std::string& program, const std::string& text, const std::string& file);
+
 /// The keys of a caller who quits at the menu and declines the top ten.
 inline constexpr const char* kQuitAtOnce = "\r\rQn\r";
 

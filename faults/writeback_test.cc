@@ -165,7 +165,7 @@ TEST(WriteBackFaultTest, DiskFullAndReadOnlyNodeEndInTheTrap) {
         std::cout << "no mount namespace: the read-only node of " << call.kind << " is left out\n";
         continue;
       }
-      EXPECT_EQ(seen->at("status"), "0");
+      EXPECT_EQ(seen->at("status"), "1");  // a failed call
       EXPECT_EQ(seen->at("local"), c.local);
       EXPECT_EQ(seen->at("JAMBLN.ERR"), c.logLine);
       EXPECT_EQ(seen->at("written"), call.files.at(call.written));
@@ -182,7 +182,7 @@ TEST(WriteBackFaultTest, ErrorLogThatCannotTakeTheLineStaysAsItWas) {
     SCOPED_TRACE(log.size());
     const std::optional<Observed> seen = EndCall(call, Fault::kDiskFull, line.size() + 20, log);
     ASSERT_TRUE(seen.has_value());
-    EXPECT_EQ(seen->at("status"), "0");
+    EXPECT_EQ(seen->at("status"), "1");
     EXPECT_EQ(seen->at("JAMBLN.ERR"), log);
     EXPECT_EQ(seen->at("written"), call.files.at("DOOR.SYS"));
   }
@@ -196,8 +196,10 @@ TEST(WriteBackFaultTest, TheDoorProgramOnAFullDisk) {
   const std::string dropFile = dir.Read("DOOR.SYS");
   const Outcome call =
       RunDoor(dir, kQuitAtOnce, FaultEnv("short:DOOR.SYS:ENOSPC", dir.Outside("faults.log")));
-  EXPECT_EQ(call.status, 0);
-  EXPECT_EQ(call.err, "Disk Full  Aborting.......\n");
+  EXPECT_EQ(call.status, 1);
+  EXPECT_EQ(call.err,
+            "Disk Full  Aborting.......\n"
+            "tangl30: DOOR.SYS: disk full (the drop file the door writes back for the BBS)\n");
   EXPECT_TRUE(Shaped(dir.Read("JAMBLN.ERR"),
                      "Jambline: ERROR #  61  in Line 0  ON " + Today() + " AT 99:99:99\r\n"))
       << dir.Read("JAMBLN.ERR");

@@ -2,10 +2,14 @@
 // caller's record, the daily tournament list, the log line, the announcements.
 #include "game/game.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <optional>
+#include <filesystem>
 
 #include "common/failure.h"
 #include "common/files.h"
@@ -19,6 +23,28 @@ namespace {
 
 constexpr float kStartingScore = 100;
 constexpr float kDefaultPuzzles = 10;
+
+// The files a call replaces or appends to in the game directory.
+constexpr const char* kChangedFiles[] = {kConfigFile,   kScoreFile, kLeaderFile,   kLastMonthFile,
+                                         kListDateFile, kLogFile,   "tangloom.lck"};
+
+bool Writable(const std::string& path) {
+  return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+// A call that cannot write the game directory would enrol the caller and
+// then fail on the log: it stops before the first change instead, with the
+// file named. Replacing needs the directory, appending the file itself.
+void CheckGameDirectoryWritable() {
+  if (!Writable(".")) {
+    std::error_code ignored;
+    throw FileError(ErrorCode::kPermissionDenied, std::filesystem::current_path(ignored).string());
+  }
+  for (const char* name : kChangedFiles) {
+    const std::string path = ResolvePath(name);
+    if (FileExists(path) && !Writable(path)) throw FileError(ErrorCode::kPermissionDenied, path);
+  }
+}
 
 }  // namespace
 
@@ -42,6 +68,7 @@ void Game::GameMain(const DoorOptions& options) {
     door_.call.colourOn = -1;
     door_.call.ansiOn = -1;
     config = ReadGameConfig(kConfigFile);
+    CheckGameDirectoryWritable();
     Reseed();
     door_.printer().ClearScreen();
     MonthlyTest();
@@ -63,9 +90,7 @@ void Game::GameMain(const DoorOptions& options) {
     // The game's own files: the program stops, nothing is written back.
     stopText = StopText(failure);
     door_.printer().LocalLine(stopText, 12, 0);
-    if (const std::string line = FileLine("tangl30", failure); !line.empty()) {
-      door_.console().LocalMessage(line);
-    }
+    door_.console().SysopNote(GameFileLine("tangl30", failure));
     throw ProgramEnd{1};
   }
 }

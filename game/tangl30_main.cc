@@ -1,14 +1,21 @@
 // tangl30: the door program. Options, the real platform, then the game.
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "common/failure.h"
 #include "door/door.h"
+#include "door/errors.h"
 #include "game/game.h"
 #include "platform/children.h"
 #include "platform/clock.h"
@@ -29,17 +36,29 @@ constexpr const char* kUsage =
     "  --charset cp437|utf8|auto  the caller's terminal's coding (default cp437);\n"
     "                        auto asks the terminal at start-up\n"
     "  --console tty|none|PATH  the sysop's local screen and keyboard\n"
+    "  --dropfile PATH       the drop file, in place of line 1 of the door configuration\n"
+    "  --dir DIR             the game directory (default: the working directory)\n"
+    "  --alias               the caller's alias or handle from the drop file, not the real name\n"
     "  --help                show this help\n"
     "  --version             show the version\n";
 
 struct CommandLine {
   tangloom::DoorOptions door;
-  std::string console;  // empty: decide from the terminals
+  std::string console;    // empty: decide from the terminals
+  std::string directory;  // --dir: the game directory
   bool help = false;
   bool version = false;
 };
 
-// False (with the reason in `error`) for an unknown option or a missing value.
+// stdio, fd:N, tcp:HOST:PORT or a path: a word such as "stdoi" is a mistyped
+// address, not a device.
+bool LineAddressForm(const std::string& address) {
+  return address == "stdio" || address.rfind("fd:", 0) == 0 || address.rfind("tcp:", 0) == 0 ||
+         address.find('/') != std::string::npos;
+}
+
+// False (with the reason in `error`) for an unknown option, a missing value,
+// a bad line address or an option after the configuration.
 bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, std::string& error) {
   size_t i = 0;
   for (; i < args.size() && args[i].rfind("--", 0) == 0; ++i) {
@@ -83,6 +102,15 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
       }
       out.door.line.utf8 = value == "utf8";
       out.door.line.probeCharset = value == "auto";
+    } else if (name == "--dropfile" || name == "--dir") {
+      if (!takeValue()) return false;
+      if (value.empty()) {
+        error = "option " + name + " needs a path";
+        return false;
+      }
+      (name == "--dir" ? out.directory : out.door.dropFile) = value;
+    } else if (!hasValue && name == "--alias") {
+      out.door.alias = true;
     } else if (!hasValue && name == "--telnet") {
       out.door.line.telnet = true;
     } else if (!hasValue && name == "--utf8") {
@@ -97,9 +125,20 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
       return false;
     }
   }
+  const bool afterSeparator = i > 0 && args[i - 1] == "--";
   for (size_t first = i; i < args.size(); ++i) {
+    // The options come first: one after the configuration is a mistake.
+    if (!afterSeparator && args[i].rfind("--", 0) == 0) {
+      error = "option " + args[i] + " after the door configuration";
+      return false;
+    }
     if (i > first) out.door.commandTail += ' ';
     out.door.commandTail += args[i];
+  }
+  if (out.door.lineGiven && !LineAddressForm(out.door.line.address)) {
+    error = "bad --line address \"" + out.door.line.address +
+            "\" (stdio, fd:N, tcp:HOST:PORT or a device path)";
+    return false;
   }
   return true;
 }
@@ -118,6 +157,39 @@ bool LineUsesStdio(const tangloom::LineChoice& line) {
   return address == "/dev/tty" || SameFile(address, "/dev/stdin") ||
          SameFile(address, "/dev/stdout");
 }
+
+bool SameOpenFile(int a, int b) {
+  struct stat sa {
+  }, sb{};
+  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+// Standard error reaches the caller when it is the line itself (a BBS that
+// gives the door one pty for everything) or a terminal with the caller on
+// standard I/O: the sysop's messages must then go to a file.
+bool StderrIsTheLine(const tangloom::LineChoice& line) {
+  const std::string& address = line.address;
+  if (address == "stdio") {
+    return isatty(STDERR_FILENO) == 1 || SameOpenFile(STDERR_FILENO, STDIN_FILENO) ||
+           SameOpenFile(STDERR_FILENO, STDOUT_FILENO);
+  }
+  if (address.rfind("fd:", 0) == 0) {
+    try {
+      return SameOpenFile(STDERR_FILENO, std::stoi(address.substr(3)));
+    } catch (const std::exception&) {
+      return false;
+    }
+  }
+  if (address.rfind("tcp:", 0) == 0) return false;
+  struct stat device {
+  }, err{};
+  return stat(address.c_str(), &device) == 0 && fstat(STDERR_FILENO, &err) == 0 &&
+         device.st_dev == err.st_dev && device.st_ino == err.st_ino;
+}
+
+// Where the sysop's messages go when standard error would reach the caller.
+constexpr const char* kMessageFile = "tangloom.err";
 
 std::string ConsoleChoice(const CommandLine& commandLine) {
   if (!commandLine.console.empty()) return commandLine.console;
@@ -148,6 +220,14 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  if (!commandLine.directory.empty() && chdir(commandLine.directory.c_str()) != 0) {
+    const int err = errno;
+    std::cerr << SysopLine("tangl30", commandLine.directory, std::generic_category().message(err),
+                           "--dir names the game directory")
+              << '\n';
+    return kFailedCallStatus;
+  }
+
   std::unique_ptr<SerialLine> line;
   if (commandLine.door.lineGiven) {
     try {
@@ -169,7 +249,8 @@ int main(int argc, char** argv) {
       std::cerr << "tangl30: no local console (" << failure.what() << "); running without one\n";
     }
   }
-  if (!console) console = MakeHeadlessConsole();
+  const bool stderrOnLine = commandLine.door.lineGiven && StderrIsTheLine(commandLine.door.line);
+  if (!console) console = MakeHeadlessConsole(stderrOnLine ? kMessageFile : "");
 
   int status = 0;
   std::string stopText;
@@ -189,11 +270,26 @@ int main(int argc, char** argv) {
       game.GameMain(commandLine.door);
     } catch (const ProgramEnd& end) {
       status = end.status;
+      // The call is over: a further hang-up notice (some BBSes send a second
+      // one) must not end the door by the signal. Blocked, they die with it.
+      sigset_t ending;
+      sigemptyset(&ending);
+      sigaddset(&ending, SIGHUP);
+      sigaddset(&ending, SIGTERM);
+      sigprocmask(SIG_BLOCK, &ending, nullptr);
     }
     stopText = game.stopText;
   }
+  const std::vector<std::string> notes = console->notes();
   console.reset();  // the terminal is given back here
-  // A headless console has written it to standard error already.
-  if (onTerminal && !stopText.empty()) std::cerr << stopText << '\n';
+  // A headless console has written them to the sysop's log already.
+  std::string lines;
+  if (onTerminal && !stopText.empty()) lines += stopText + '\n';
+  for (const std::string& note : notes) lines += note + '\n';
+  if (stderrOnLine && !lines.empty()) {
+    std::ofstream(kMessageFile, std::ios::app) << lines;
+  } else {
+    std::cerr << lines;
+  }
   return status;
 }

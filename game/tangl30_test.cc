@@ -83,7 +83,9 @@ TEST_F(DoorProgramTest, MissingGameFileStopsWithItsFailure) {
   std::filesystem::remove(dir.path() + "/sysop.cfg");
   const Outcome call = Call("\r\r");
   EXPECT_EQ(call.status, 1);
-  EXPECT_EQ(call.err, "File not found\n");
+  EXPECT_EQ(call.err, "File not found\ntangl30: sysop.cfg: no such file in " +
+                          std::filesystem::canonical(dir.path()).string() +
+                          " (start the door in its game directory or give --dir)\n");
   EXPECT_EQ(dir.Read("DOOR.SYS"), doorSys);
   EXPECT_FALSE(Holds(call.out, "Thank you for using "));
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/ansi.h"
 #include "platform/pump.h"
@@ -61,6 +62,12 @@ class Console : public EventSource {
   /// A message only the local screen would carry; a headless console also
   /// writes it as one line to standard error (the BBS's log keeps it).
   virtual void LocalMessage(std::string_view line) = 0;
+  /// A line for the sysop's log alone (which file failed, what to do), never
+  /// shown on the screen. Kept here by default (a terminal console's are
+  /// written once the terminal is given back); a headless console writes it
+  /// at once, where its local messages go.
+  virtual void SysopNote(std::string_view line) { notes_.emplace_back(line); }
+  const std::vector<std::string>& notes() const { return notes_; }
   /// Around a child program or the sysop's shell: stop drawing and give the
   /// terminal back, then take it again and repaint.
   virtual void Suspend() = 0;
@@ -71,10 +78,13 @@ class Console : public EventSource {
  protected:
   Screen screen_;
   AnsiInterpreter ansi_{screen_};
+  std::vector<std::string> notes_;
 };
 
-/// Keeps the model only; local messages go to standard error.
-std::unique_ptr<Console> MakeHeadlessConsole();
+/// Keeps the model only; local messages and sysop notes go to standard
+/// error, or, when `messageFile` is given, are appended to it in whole lines
+/// (for a standard error that is the caller's line).
+std::unique_ptr<Console> MakeHeadlessConsole(const std::string& messageFile = "");
 
 /// The sysop's terminal through ncursesw (a tty path or "" for the
 /// controlling terminal). Throws std::runtime_error when it cannot start.

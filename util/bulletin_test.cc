@@ -223,7 +223,7 @@ TEST_F(BullTest, UnreadableInputsStopBeforeAnyBulletin) {
     const auto before = Snapshot();
     err_.str("");
     EXPECT_EQ(Run({"BULL"}), 1) << c.what;
-    EXPECT_EQ(err_.str(), c.message) << c.what;
+    EXPECT_EQ(WithoutSysopLine(err_.str()), c.message) << c.what;
     EXPECT_EQ(Snapshot(), before) << c.what;
   }
 }
@@ -248,7 +248,7 @@ TEST_F(BullTest, UnwritableBulletinStopsThere) {
     WriteOldBulletins();
     err_.str("");
     EXPECT_EQ(Run({"BULL"}), 1) << c.colourFile;
-    EXPECT_EQ(err_.str(), c.message) << c.colourFile;
+    EXPECT_EQ(WithoutSysopLine(err_.str()), c.message) << c.colourFile;
     EXPECT_EQ(ReadFile("bull.txt"), "old plain") << c.colourFile;
     if (c.colourWritten) {
       EXPECT_EQ(Lines(ReadFile("bull.ans")).size(), 14u);

@@ -80,14 +80,14 @@ TEST_F(HtmlPageTest, BullRebuildsThePageTheDirectoryNames) {
   std::filesystem::remove(PathOf("highbull.dat"));
   EXPECT_EQ(Run({"bull"}), 1);
   EXPECT_TRUE(Exists("highbull.dat"));
-  EXPECT_EQ(err_.str(), "Path not found\n");
+  EXPECT_EQ(WithoutSysopLine(err_.str()), "Path not found\n");
 }
 
 TEST_F(HtmlPageTest, MissingScoresStopItAndLeaveTheOldPage) {
   WriteFile("scores.htm", "old page");
   std::filesystem::remove(PathOf("tangloom.sco"));
   EXPECT_EQ(Run({"html", "scores.htm"}), 1);
-  EXPECT_EQ(err_.str(), "File not found\n");
+  EXPECT_EQ(WithoutSysopLine(err_.str()), "File not found\n");
   EXPECT_EQ(ReadFile("scores.htm"), "old page");
 }
 

@@ -126,7 +126,7 @@ TEST_F(ResetTest, EmptiesNothingWhenTheTableCannotBeKept) {
   WriteFile("history", "a file where the folder belongs");
   const auto before = Snapshot();
   EXPECT_EQ(Run({"RESET"}), 1);
-  EXPECT_EQ(err_.str(), "Path not found\n");
+  EXPECT_EQ(WithoutSysopLine(err_.str()), "Path not found\n");
   auto after = Snapshot();
   after.erase("tangloom.lck");
   EXPECT_EQ(after, before);
@@ -151,7 +151,7 @@ TEST_F(ResetTest, FailureLeavesFilesAlreadyWritten) {
     return TestDay();
   };
   EXPECT_EQ(Run({"RESET"}), 1);
-  EXPECT_EQ(err_.str(), "File not found\n");
+  EXPECT_EQ(WithoutSysopLine(err_.str()), "File not found\n");
   EXPECT_EQ(ReadFile("tdate.dat"), "\"01-01-90\"\r\n");
   EXPECT_EQ(ReadFile("tangloom.mon"), kNoLeader);
   EXPECT_EQ(ReadFile("score.dat"), NobodyTable("12-21-2024"));

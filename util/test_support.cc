@@ -49,4 +49,11 @@ int GameDirTest::Run(const std::vector<std::string>& args) {
   return RunUtility(args, {GameDir(dir_), clock_, &out_, &err_, terminal_, utf8_});
 }
 
+std::string WithoutSysopLine(const std::string& err) {
+  const size_t last = err.rfind("\ntglaux: ");
+  if (last != std::string::npos && err.back() == '\n') return err.substr(0, last + 1);
+  if (err.rfind("tglaux: ", 0) == 0) return "";
+  return err;
+}
+
 }  // namespace tangloom::util

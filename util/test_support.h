@@ -21,6 +21,10 @@ ClockReading TestDay();
 
 using tangloom::testing::SteppingClock;
 
+/// The utility's complaints without the sysop's log line that ends them
+/// ("tglaux: FILE: what (hint)"), which the entry tests check by themselves.
+std::string WithoutSysopLine(const std::string& err);
+
 class GameDirTest : public ::testing::Test {
  protected:
   void SetUp() override;

@@ -79,7 +79,10 @@ TEST_F(ProgramTest, ResetThenTournyThenBull) {
 
 TEST_F(ProgramTest, StatusTellsWhatHappened) {
   EXPECT_EQ(RunProgram({"bull"}), 1);
-  EXPECT_EQ(err_.str(), "File not found\n");
+  // The complaint, then the line for the sysop's log with the likely fix.
+  EXPECT_EQ(err_.str(), "File not found\ntglaux: sysop.cfg: no such file in " +
+                            std::filesystem::canonical(dir_).string() +
+                            " (run tglaux in the game directory)\n");
   WriteFile("sysop.cfg", "3\r\n1\r\n2\r\n5\r\nY\r\nbull.ans\r\nbull.txt\r\n");
   EXPECT_EQ(RunProgram({}), 2);
   EXPECT_EQ(err_.str(), "usage: tglaux RESET|TOURNY|BULL|CHECK|HTML PATH\n");

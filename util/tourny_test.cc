@@ -257,7 +257,7 @@ TEST_F(TournyTest, ShortListStopsWithTheRecordsDrawnSoFar) {
     return moving();
   };
   EXPECT_EQ(Run({"TOURNY"}), 1);
-  EXPECT_EQ(err_.str(), "Input past end of file\n");
+  EXPECT_EQ(WithoutSysopLine(err_.str()), "Input past end of file\n");
   // The progress names the puzzle whose draw failed: the line before its percentage.
   std::vector<std::string> shown;
   std::istringstream progress(out_.str());
@@ -279,7 +279,7 @@ TEST_F(TournyTest, MissingListStopsWithTheRecordsDrawnSoFar) {
     return TestDay();
   };
   EXPECT_EQ(Run({"TOURNY"}), 1);
-  EXPECT_EQ(err_.str(), "File not found\n");
+  EXPECT_EQ(WithoutSysopLine(err_.str()), "File not found\n");
   EXPECT_EQ(Origins().size(), 3u);
 }
 
@@ -287,7 +287,7 @@ TEST_F(TournyTest, FailureBeforeAnyDrawLeavesNoList) {
   Configure(4, 3, 10);
   WriteFile("tourny.txt", "\"OLD\",\"LIST\"\r\n");  // no word lists at all
   EXPECT_EQ(Run({"TOURNY"}), 1);
-  EXPECT_EQ(err_.str(), "File not found\n");
+  EXPECT_EQ(WithoutSysopLine(err_.str()), "File not found\n");
   EXPECT_FALSE(Exists("tourny.txt"));
 }
 

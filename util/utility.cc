@@ -82,7 +82,7 @@ int RunUtility(const std::vector<std::string>& args, const UtilitySetup& setup) 
   } catch (const FileError& e) {
     console.LeaveScreen();
     console.Complain(StopText(e));
-    if (const std::string line = FileLine("tglaux", e); !line.empty()) console.Complain(line);
+    console.Complain(GameFileLine("tglaux", e));
     return kFileFailure;
   }
   console.LeaveScreen();

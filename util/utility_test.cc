@@ -105,7 +105,7 @@ TEST_F(EntryTest, ConfigurationIsReadFirstForEveryWord) {
     for (const auto& args : words) {
       err_.str("");
       EXPECT_EQ(Run(args), 1);
-      EXPECT_EQ(err_.str(), c.message);
+      EXPECT_EQ(WithoutSysopLine(err_.str()), c.message);
       EXPECT_EQ(Snapshot(), before);
     }
   }
