@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <optional>
 #include <filesystem>
+#include <optional>
 
 #include "common/failure.h"
 #include "common/files.h"
