@@ -127,7 +127,6 @@ class Door {
   DoorOptions options_;
   std::string dropPathAsGiven_;
   std::string sysopNote_;
-  std::optional<std::string> realUserName_;  // with --alias: the name the drop file gave
   LineSettings lineSettings_;
   int16_t irqNumber_ = 0;
   int16_t errorCode_ = 0;

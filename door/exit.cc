@@ -63,7 +63,6 @@ void WriteBack(Door& door) {
 void Door::DoorExit(std::string_view mode) {
   if (UpperCased(mode) == "Y") Goodbye(*this);
   supervisor_.UpdateTimeLeft();  // the minutes left as they are now go back to the BBS
-  if (realUserName_) call.userName = *realUserName_;  // the BBS gets its own name back
   try {
     WriteBack(*this);
   } catch (const FileError& failure) {

@@ -279,11 +279,10 @@ void Door::DoorStart(const DoorOptions& opts) {
   }
   RunDropFileReader(*this);
   errorLocation_ = 0;
-  // --alias: the caller goes by the handle the drop file gives; the real name
-  // is what goes back to the BBS.
+  // --alias: the caller goes by the handle the drop file gives, in the same
+  // safe form; the real name is what goes back to the BBS.
   if (opts.alias && !Trimmed(call.aliasName).empty()) {
-    realUserName_ = call.userName;
-    call.userName = Trimmed(call.aliasName);
+    call.userName = CallerNameInUse(Trimmed(call.aliasName));
   }
 
   // With --line the caller is on that channel, whatever the drop file says.

@@ -151,7 +151,8 @@ struct AliasCase {
   std::string config;  // line 1 of the door configuration
   std::string file;
   std::string bytes;
-  size_t realNameLine;  // in the file as written back
+  size_t realNameLine;                    // in the file as written back
+  std::string handle = "Captain Handle";  // as scores and log keep it
 };
 
 // --alias: the caller's handle in the scores and the log; the BBS gets its
@@ -165,6 +166,9 @@ TEST(SysopOptions, AliasTakesTheHandleOfDoorSysAndDoor32Sys) {
        WithCrlf({"2", "-1", "38400", "Mystic 1.12", "1", "Sample Caller", "Captain Handle", "100",
                  "60", "1", "1"}),
        6},
+      // A handle is shown to other callers like a name: no live control bytes.
+      {"DOOR.SYS, hostile handle", "DOOR.SYS", "DOOR.SYS",
+       WithCrlf(DoorSysWith(sample, {{1, "COM1:"}, {36, "Cap\x1b[2Jtain\a"}})), 10, "Cap?[2Jtain?"},
   };
   for (const AliasCase& c : cases) {
     SCOPED_TRACE(c.kind);
@@ -175,10 +179,11 @@ TEST(SysopOptions, AliasTakesTheHandleOfDoorSysAndDoor32Sys) {
     dir.Write(c.file, c.bytes);
     const ChildRun run = RunDoor(dir, {"--alias", "door.cfg"}, kQuitAtOnce);
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(dir.Read("score.dat").find("\"Captain Handle\",\"" + Today() + "\",100"),
+    EXPECT_NE(dir.Read("score.dat").find("\"" + c.handle + "\",\"" + Today() + "\",100"),
               std::string::npos);
     EXPECT_EQ(dir.Read("score.dat").find("Sample Caller"), std::string::npos);
-    EXPECT_EQ(Lines(dir.Read("tangloom.log")).back().substr(0, 15), "Captain Handle ");
+    EXPECT_EQ(Lines(dir.Read("tangloom.log")).back().substr(0, c.handle.size() + 1),
+              c.handle + " ");
     EXPECT_EQ(Lines(dir.Read(c.file)).at(c.realNameLine - 1), "Sample Caller");
   }
 }
