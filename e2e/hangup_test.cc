@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "e2e/door_call.h"
+#include "e2e/fast_clock.h"
 #include "e2e/scripted_game.h"
 
 namespace tangloom::e2e {
@@ -80,9 +81,11 @@ TEST(Door32Sys, TelnetCallWithoutAHandleEndsInTheErrorLog) {
   const int err = open(dir.File("stderr.txt").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
   SpawnOptions spawn;
   spawn.fds.emplace_back(2, err);
+  // The trap's own waits (5 seconds for the notice, 2 for the message) pass
+  // on a fast clock.
+  spawn.env = FastClock{50}.Env();
   Process door = Spawn({ProgramPath("tangl30"), "door.cfg"}, dir.path(), spawn);
   close(err);
-  // The trap's own waits: 5 seconds for the notice, 2 for the message.
   // A failed call: the BBS's log shows it.
   EXPECT_EQ(door.Wait(kStepSeconds), 1);
   const std::vector<std::string> log = Lines(dir.Read("JAMBLN.ERR"));

@@ -40,16 +40,9 @@ void HangUpWithinASecond(DoorCall& call, const GameDir& dir, bool headless = tru
 }
 
 std::vector<std::string> WallClockEnv(time_t start, const std::string& stepFile, int step) {
-  std::vector<std::string> env = {"LD_PRELOAD=" WALL_CLOCK_SHIM,
-                                  "TANGLOOM_WALL_START=" + std::to_string(start),
-                                  "TANGLOOM_WALL_STEP=" + std::to_string(step) + ":" + stepFile};
-#ifdef __SANITIZE_ADDRESS__
-  // The clock layer comes before the sanitizer's runtime in the list of libraries.
-  const char* options = std::getenv("ASAN_OPTIONS");
-  env.push_back(std::string("ASAN_OPTIONS=") + (options != nullptr ? options : "") +
-                ":verify_asan_link_order=0");
-#endif
-  return env;
+  return tangloom::testing::PreloadEnv(
+      WALL_CLOCK_SHIM, {"TANGLOOM_WALL_START=" + std::to_string(start),
+                        "TANGLOOM_WALL_STEP=" + std::to_string(step) + ":" + stepFile});
 }
 
 // A caller who types on but never reads: with the channel full, SIGTERM

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "e2e/caller.h"
+#include "e2e/fast_clock.h"
 #include "e2e/game_dir.h"
 #include "testing/child.h"
 
@@ -28,6 +29,8 @@ constexpr const char* kUsageLine = "usage: tangl30 [OPTION]... CONFIG[/IRQ]\n";
 // "tangl30 --line stdio --console none ARGS" in `cwd` (the game directory
 // unless told otherwise), the caller typing `keys` at once. A run still going
 // after `seconds` fails the test.
+constexpr double kTrapClockSpeed = 50;
+
 ChildRun RunDoor(const GameDir& dir, const std::vector<std::string>& args, const std::string& keys,
                  double seconds = 30, const std::string& cwd = "") {
   ChildSetup setup;
@@ -36,6 +39,8 @@ ChildRun RunDoor(const GameDir& dir, const std::vector<std::string>& args, const
   setup.directory = cwd.empty() ? dir.path() : cwd;
   setup.input = keys;
   setup.capture = true;
+  // The error trap's notice waits seven seconds; they pass in a fraction.
+  setup.env = FastClock{kTrapClockSpeed}.Env();
   return tangloom::testing::RunChild(setup, seconds);
 }
 

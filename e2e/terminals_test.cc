@@ -16,6 +16,7 @@
 
 #include "common/text.h"
 #include "e2e/door_call.h"
+#include "e2e/fast_clock.h"
 #include "e2e/scripted_game.h"
 
 namespace tangloom::e2e {
@@ -36,34 +37,6 @@ bool ToMenu(Caller& caller) {
   return Step(caller, "", "to Continue") && Step(caller, "\r", "to Continue") &&
          Step(caller, "\r", "Scrambled word");
 }
-
-// The door's clock, sped up, as the test follows it.
-struct FastClock {
-  double speed;
-  double base = Now();
-  double Seconds() const { return (Now() - base) * speed; }
-  // Real seconds until the door's clock reads `seconds`.
-  void WaitUntil(double seconds) const {
-    const double real = base + seconds / speed - Now();
-    if (real > 0) {
-      timespec ts{static_cast<time_t>(real), static_cast<long>((real - std::floor(real)) * 1e9)};
-      nanosleep(&ts, nullptr);
-    }
-  }
-  std::vector<std::string> Env(double wallStart = 0) const {
-    std::vector<std::string> env = {"LD_PRELOAD=" FAST_CLOCK_SHIM,
-                                    "TANGLOOM_CLOCK_SPEED=" + std::to_string(speed),
-                                    "TANGLOOM_CLOCK_BASE=" + std::to_string(base)};
-    if (wallStart > 0) env.push_back("TANGLOOM_CLOCK_START=" + std::to_string(wallStart));
-#ifdef __SANITIZE_ADDRESS__
-    // The clock comes before the sanitizer's runtime in the list of libraries.
-    const char* options = std::getenv("ASAN_OPTIONS");
-    env.push_back(std::string("ASAN_OPTIONS=") + (options != nullptr ? options : "") +
-                  ":verify_asan_link_order=0");
-#endif
-    return env;
-  }
-};
 
 class TodaysTerminalTest : public ::testing::TestWithParam<Channel> {};
 

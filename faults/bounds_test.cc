@@ -27,13 +27,7 @@ namespace {
 
 // The watch layer (watch_shim.cc) preloaded with `settings`.
 std::vector<std::string> WatchEnv(std::vector<std::string> settings) {
-  settings.push_back("LD_PRELOAD=" WATCH_SHIM);
-#ifdef __SANITIZE_ADDRESS__
-  const char* options = std::getenv("ASAN_OPTIONS");
-  settings.push_back(std::string("ASAN_OPTIONS=") + (options != nullptr ? options : "") +
-                     ":verify_asan_link_order=0");
-#endif
-  return settings;
+  return tangloom::testing::PreloadEnv(WATCH_SHIM, std::move(settings));
 }
 
 const std::vector<std::string> kSkipSleeps = {"TANGLOOM_SKIP_SLEEPS=1"};

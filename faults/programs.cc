@@ -154,15 +154,8 @@ Outcome Process::Kill() {
 }
 
 std::vector<std::string> FaultEnv(const std::string& faults, const std::string& log) {
-  std::vector<std::string> env = {"LD_PRELOAD=" FAULT_SHIM, "TANGLOOM_FAULTS=" + faults,
-                                  "TANGLOOM_FAULT_LOG=" + log};
-#ifdef __SANITIZE_ADDRESS__
-  // The layer comes before the sanitizer's runtime in the list of libraries.
-  const char* options = std::getenv("ASAN_OPTIONS");
-  env.push_back(std::string("ASAN_OPTIONS=") + (options != nullptr ? options : "") +
-                ":verify_asan_link_order=0");
-#endif
-  return env;
+  return tangloom::testing::PreloadEnv(FAULT_SHIM,
+                                       {"TANGLOOM_FAULTS=" + faults, "TANGLOOM_FAULT_LOG=" + log});
 }
 
 Outcome RunDoor(const GameDir& dir, const std::string& keys, const std::vector<std::string>& env) {

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
@@ -283,6 +284,24 @@ void Child::Signal(int sig) {
 
 int Child::exitCode() const {
   return ended_ && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+}
+
+std::vector<std::string> PreloadEnv(const std::string& library, std::vector<std::string> settings) {
+  // A second layer joins the first in one LD_PRELOAD.
+  auto preload = std::find_if(settings.begin(), settings.end(), [](const std::string& entry) {
+    return entry.rfind("LD_PRELOAD=", 0) == 0;
+  });
+  if (preload != settings.end()) {
+    *preload += ":" + library;
+    return settings;
+  }
+  settings.push_back("LD_PRELOAD=" + library);
+#ifdef __SANITIZE_ADDRESS__
+  const char* options = std::getenv("ASAN_OPTIONS");
+  settings.push_back(std::string("ASAN_OPTIONS=") + (options != nullptr ? options : "") +
+                     ":verify_asan_link_order=0");
+#endif
+  return settings;
 }
 
 ChildRun RunChild(ChildSetup setup, double seconds) {

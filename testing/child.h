@@ -105,4 +105,11 @@ struct ChildRun {
 /// after `seconds` is killed (its group too) and the test fails.
 ChildRun RunChild(ChildSetup setup, double seconds = 30);
 
+/// `settings` with LD_PRELOAD=`library` added: a test layer loaded into the
+/// built programs. Under AddressSanitizer the layer comes before the
+/// sanitizer's runtime in the list of libraries, which it is told to accept.
+/// Settings that preload a layer already get this one beside it.
+std::vector<std::string> PreloadEnv(const std::string& library,
+                                    std::vector<std::string> settings = {});
+
 }  // namespace tangloom::testing
