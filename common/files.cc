@@ -125,8 +125,22 @@ int OpenTemporary(const std::string& directory, const std::string& base, std::st
 constexpr time_t kStaleTemporarySeconds = 600;
 
 // Removes the temporary files of earlier replaces of `base` that never came
-// to their rename.
+// to their rename. Once per run for each file: a killed program's leftovers
+// are still cleared by the next run, without a scan of the directory in every
+// replace.
 void RemoveStaleTemporaries(const std::string& directory, const std::string& base) {
+  struct Scanned {
+    dev_t device;
+    ino_t inode;
+    std::string base;
+  };
+  static std::vector<Scanned> scanned;
+  struct stat where;
+  if (stat(directory.c_str(), &where) != 0) return;
+  for (const Scanned& done : scanned) {
+    if (done.device == where.st_dev && done.inode == where.st_ino && done.base == base) return;
+  }
+  scanned.push_back({where.st_dev, where.st_ino, base});
   DIR* dir = opendir(directory.c_str());
   if (dir == nullptr) return;
   const std::string prefix = "." + base + ".tmp";
@@ -213,7 +227,28 @@ std::string ReadWholeFile(std::string_view name) {
   return bytes;
 }
 
+constexpr size_t kWriteBlock = 1 << 18;
+
+void ReplacementWriter::Write(std::string_view bytes) {
+  if (buffer_.size() + bytes.size() > kWriteBlock) Flush();
+  if (bytes.size() >= kWriteBlock) {
+    if (!WriteAll(fd_, bytes)) ThrowFileError(errno, path_);
+    return;
+  }
+  buffer_.append(bytes);
+}
+
+void ReplacementWriter::Flush() {
+  if (!WriteAll(fd_, buffer_)) ThrowFileError(errno, path_);
+  buffer_.clear();
+}
+
 void ReplaceFile(std::string_view name, std::string_view bytes) {
+  ReplaceFileWith(name, [&](ReplacementWriter& out) { out.Write(bytes); });
+}
+
+void ReplaceFileWith(std::string_view name,
+                     const std::function<void(ReplacementWriter&)>& produce) {
   std::string path = ResolvePath(name);
   struct stat old;
   bool hadOld = lstat(path.c_str(), &old) == 0;
@@ -239,7 +274,14 @@ void ReplaceFile(std::string_view name, std::string_view bytes) {
     if (fchown(fd.get(), old.st_uid, old.st_gid) != 0) errno = 0;
     if (fchmod(fd.get(), old.st_mode & 07777) != 0) errno = 0;
   }
-  if (!WriteAll(fd.get(), bytes)) fail(errno);
+  try {
+    ReplacementWriter out(fd.get(), path);
+    produce(out);
+    out.Flush();
+  } catch (...) {
+    unlink(tempPath.c_str());
+    throw;
+  }
   if (fsync(fd.get()) != 0 && errno != EINVAL) fail(errno);
   if (!fd.Close()) fail(errno);
   if (rename(tempPath.c_str(), path.c_str()) != 0) fail(errno);

@@ -2,8 +2,10 @@
 // replace, appends of whole lines and the node lock.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace tangloom {
 
@@ -26,8 +28,27 @@ std::string ReadWholeFile(std::string_view name);
 /// flushed to disk, renamed over the old one, keeping its permissions.
 /// FileError on failure, the old file then left whole. Temporary files of the
 /// same file that a killed program left behind are removed once they are ten
-/// minutes old.
+/// minutes old (looked for at the first replace of the file in a run).
 void ReplaceFile(std::string_view name, std::string_view bytes);
+
+/// The new contents of a replacement, handed over piece by piece and written
+/// out in large blocks. FileError when a write fails.
+class ReplacementWriter {
+ public:
+  explicit ReplacementWriter(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  void Write(std::string_view bytes);
+  /// Writes what is still buffered.
+  void Flush();
+
+ private:
+  int fd_;
+  std::string path_;
+  std::string buffer_;
+};
+
+/// ReplaceFile with contents too large to hold at once: `produce` writes them
+/// (it may throw; the old file then stays as it was).
+void ReplaceFileWith(std::string_view name, const std::function<void(ReplacementWriter&)>& produce);
 
 /// Appends whole lines with O_APPEND (the file is created when missing).
 void AppendToFile(std::string_view name, std::string_view bytes);

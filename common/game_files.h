@@ -52,6 +52,56 @@ ScoreTable ReadScoreTable(std::string_view path);
 /// The count (as a single-precision number), then the records.
 std::string ScoreTableText(const ScoreTable& table);
 
+/// A record as it streams past: views into the reader's buffer, valid until
+/// the next read. `text` is the record as ScoreRecordText writes it.
+struct ScoreRecordView {
+  std::string_view name;
+  std::string_view date;
+  int32_t score = 0;
+  std::string_view text;
+};
+
+/// "score.dat" read record by record, as ReadScoreTable reads it but without
+/// holding the table: a month of a million players streams through a small
+/// buffer. Records written in the usual form are taken as they stand; any
+/// other form is read field by field as RecordReader reads the whole file.
+class ScoreFileReader {
+ public:
+  /// FileError as ReadRecords gives (53 when the file is missing).
+  explicit ScoreFileReader(std::string_view name);
+  ~ScoreFileReader();
+  ScoreFileReader(const ScoreFileReader&) = delete;
+  ScoreFileReader& operator=(const ScoreFileReader&) = delete;
+
+  /// The count on the first line.
+  double ReadCount();
+  /// The next record; FileError (past the end) when there is none.
+  const ScoreRecordView& Next();
+  /// Back to the start of the same open file.
+  void Rewind();
+
+ private:
+  bool Fill(size_t wanted);
+  bool FastRecord();
+  void SlowRecord();
+  template <typename Parse>
+  void ReadSlowly(Parse parse);
+
+  std::string name_;
+  std::string path_;
+  int fd_ = -1;
+  std::string buffer_;
+  size_t pos_ = 0;
+  size_t end_ = 0;
+  bool eof_ = false;
+  ScoreRecordView view_;
+  ScoreRecord slow_;
+  std::string slowText_;
+};
+
+/// The count line of a table of `records` records.
+std::string ScoreCountText(size_t records);
+
 /// "score.dat" after the game's monthly reset: the count 10, then ten
 /// "Nobody" records of `date` with the score 0.
 std::string FreshScoreTableText(std::string_view date);

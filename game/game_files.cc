@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "common/files.h"
@@ -71,6 +74,190 @@ bool PlayedOn(const ScoreTable& table, std::string_view userName, std::string_vi
     if (record.name == stored && record.date == date) return true;
   }
   return false;
+}
+
+PlayerLookup LookUpPlayer(std::string_view userName, std::string_view today) {
+  const std::string stored = StoredText(userName);
+  ScoreFileReader in(kScoreFile);
+  const double declared = in.ReadCount();
+  PlayerLookup found;
+  for (double i = 1; i <= declared; ++i) {
+    const ScoreRecordView& record = in.Next();
+    if (record.name != stored) continue;
+    if (record.date == today) found.playedToday = true;
+    if (!found.found) {
+      found.found = true;
+      found.score = record.score;
+    }
+  }
+  return found;
+}
+
+void EnrolPlayer(std::string_view userName, std::string_view today, int32_t score) {
+  ScoreFileReader in(kScoreFile);
+  const double declared = in.ReadCount();
+  size_t records = 0;
+  for (double i = 1; i <= declared; ++i) {
+    in.Next();
+    ++records;
+  }
+  in.Rewind();
+  in.ReadCount();
+  ReplaceFileWith(kScoreFile, [&](ReplacementWriter& out) {
+    out.Write(ScoreCountText(records + 1));
+    for (size_t i = 0; i < records; ++i) out.Write(in.Next().text);
+    out.Write(ScoreRecordText({StoredText(userName), std::string(today), score}));
+  });
+}
+
+namespace {
+
+// Beyond this many records out of order the table is sorted in memory.
+constexpr size_t kMostOutOfOrder = 20000;
+
+// A record held while the rest of the table streams past.
+struct HeldRecord {
+  int32_t score = 0;
+  std::string text;
+};
+
+// The selection sort's passes over a table that is in order but for a few
+// records, which are held (with their slots) while the rest streams: in each
+// pass the first of the remaining slots of the highest score is either the
+// next streamed record (the streamed ones stay in order, each in its slot) or
+// one of the held ones; the record of the pass's own slot moves to the
+// winner's slot, and is held from then on.
+class SortedStream {
+ public:
+  SortedStream(std::map<size_t, HeldRecord> held, std::vector<size_t> heldSlots)
+      : held_(std::move(held)), skip_(std::move(heldSlots)) {
+    for (const auto& [slot, record] : held_) order_.insert({-int64_t{record.score}, slot});
+  }
+
+  void Write(ScoreFileReader& in, size_t records, ReplacementWriter& out) {
+    in_ = &in;
+    records_ = records;
+    Advance();
+    for (size_t a = 1; a <= records; ++a) {
+      const bool streamedLeft = streamedSlot_ != 0;
+      const bool streamedWins =
+          streamedLeft &&
+          (order_.empty() || streamed_->score > -order_.begin()->first ||
+           (streamed_->score == -order_.begin()->first && streamedSlot_ < order_.begin()->second));
+      if (streamedWins) {
+        out.Write(streamed_->text);
+        const size_t from = streamedSlot_;
+        Advance();
+        if (from != a) Move(a, from);  // the pass's slot held a record
+        continue;
+      }
+      const size_t best = order_.begin()->second;
+      HeldRecord winner = Take(best);
+      out.Write(winner.text);
+      if (best == a) continue;
+      if (streamedSlot_ == a) {
+        Hold(best, {streamed_->score, std::string(streamed_->text)});
+        Advance();
+      } else {
+        Move(a, best);
+      }
+    }
+  }
+
+ private:
+  // The next streamed record and its slot (0 when none is left).
+  void Advance() {
+    for (;;) {
+      if (next_ > records_) {
+        streamedSlot_ = 0;
+        return;
+      }
+      const size_t slot = next_++;
+      streamed_ = &in_->Next();
+      if (skipAt_ < skip_.size() && skip_[skipAt_] == slot) {
+        ++skipAt_;
+        continue;
+      }
+      streamedSlot_ = slot;
+      return;
+    }
+  }
+
+  HeldRecord Take(size_t slot) {
+    auto at = held_.find(slot);
+    HeldRecord record = std::move(at->second);
+    held_.erase(at);
+    order_.erase({-int64_t{record.score}, slot});
+    return record;
+  }
+
+  void Hold(size_t slot, HeldRecord record) {
+    order_.insert({-int64_t{record.score}, slot});
+    held_.emplace(slot, std::move(record));
+  }
+
+  void Move(size_t from, size_t to) { Hold(to, Take(from)); }
+
+  std::map<size_t, HeldRecord> held_;
+  std::set<std::pair<int64_t, size_t>> order_;  // highest score, then lowest slot
+  std::vector<size_t> skip_;                    // the held records' slots in the file
+  size_t skipAt_ = 0;
+  ScoreFileReader* in_ = nullptr;
+  size_t records_ = 0;
+  size_t next_ = 1;
+  const ScoreRecordView* streamed_ = nullptr;
+  size_t streamedSlot_ = 0;
+};
+
+bool StoreInMemory(const std::string& stored, std::string_view today, int32_t score) {
+  ScoreTable table = LoadScoreTable();
+  const int place = FindPlayer(table, stored);
+  if (place >= 0) {
+    table.records[place].score = score;
+    table.records[place].date = std::string(today);
+  }
+  SortScoreTable(table);
+  SaveScoreTable(table);
+  return place >= 0;
+}
+
+}  // namespace
+
+// The table is in order after every game but for the records enrolled since
+// and the caller's: those are held, the rest streams from the file to the new
+// one in the selection sort's order.
+bool StoreFinalScore(std::string_view userName, std::string_view today, int32_t score) {
+  const std::string stored = StoredText(userName);
+  ScoreFileReader in(kScoreFile);
+  const double declared = in.ReadCount();
+  std::map<size_t, HeldRecord> held;
+  std::vector<size_t> heldSlots;
+  size_t records = 0;
+  bool found = false;
+  int64_t lowest = INT64_MAX;  // of the records streamed so far
+  for (double i = 1; i <= declared; ++i) {
+    const ScoreRecordView& record = in.Next();
+    const size_t slot = ++records;
+    if (!found && record.name == stored) {
+      found = true;
+      held.emplace(slot, HeldRecord{score, ScoreRecordText({stored, std::string(today), score})});
+      heldSlots.push_back(slot);
+    } else if (record.score > lowest) {
+      held.emplace(slot, HeldRecord{record.score, std::string(record.text)});
+      heldSlots.push_back(slot);
+      if (held.size() > kMostOutOfOrder) return StoreInMemory(stored, today, score);
+    } else {
+      lowest = record.score;
+    }
+  }
+  in.Rewind();
+  in.ReadCount();
+  SortedStream sorted(std::move(held), std::move(heldSlots));
+  ReplaceFileWith(kScoreFile, [&](ReplacementWriter& out) {
+    out.Write(ScoreCountText(records));
+    sorted.Write(in, records, out);
+  });
+  return found;
 }
 
 std::vector<std::string> ReadBonusCategories() {

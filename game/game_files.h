@@ -24,6 +24,22 @@ void SortScoreTable(ScoreTable& table);
 int FindPlayer(const ScoreTable& table, std::string_view userName);
 /// True when a record holding the name carries the date.
 bool PlayedOn(const ScoreTable& table, std::string_view userName, std::string_view date);
+/// What the caller's lookup found in "score.dat".
+struct PlayerLookup {
+  bool playedToday = false;  // a record of the name carries today's date
+  bool found = false;        // a record of the name: the first one's score
+  int32_t score = 0;
+};
+/// Streams the table of the game directory looking for the name (compared in
+/// stored form).
+PlayerLookup LookUpPlayer(std::string_view userName, std::string_view today);
+/// Appends the record of a new player and rewrites the table.
+void EnrolPlayer(std::string_view userName, std::string_view today, int32_t score);
+/// The end of a game: the score and the date go into the first record of the
+/// name, then the table is sorted (SortScoreTable's order) and rewritten.
+/// False, and only the sort, when no record holds the name.
+bool StoreFinalScore(std::string_view userName, std::string_view today, int32_t score);
+
 /// The 20 texts of "tangloom.cat"; anything after them is ignored.
 std::vector<std::string> ReadBonusCategories();
 
