@@ -64,26 +64,29 @@ std::string ScoreTableText(const ScoreTable& table) {
 namespace {
 
 constexpr size_t kReadBlock = 1 << 18;
+// Bytes past the end of what was read that the fast scan may load (never
+// use): it looks at eight at a time.
+constexpr size_t kPadding = 16;
 // The bytes first taken for a record read field by field; doubled while the
 // record runs past them.
 constexpr size_t kSlowWindow = 512;
 
-// A score as PlainNumber writes an int32_t: "0", or digits without a leading
-// zero, with a minus sign when negative. False for any other form.
-bool CanonicalScore(const char* p, const char* end, int32_t* score) {
-  const bool negative = p < end && *p == '-';
-  if (negative) ++p;
-  const size_t digits = static_cast<size_t>(end - p);
-  if (digits == 0 || digits > 10 || (p[0] == '0' && (digits > 1 || negative))) return false;
-  int64_t value = 0;
-  for (; p < end; ++p) {
-    if (*p < '0' || *p > '9') return false;
-    value = value * 10 + (*p - '0');
+// The first double quote in [p, end), or nullptr. Reads up to seven bytes
+// past `end` (the buffer's padding).
+const char* FindQuote(const char* p, const char* end) {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr uint64_t kQuotes = kOnes * '"';
+  for (; p < end; p += 8) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    const uint64_t x = word ^ kQuotes;
+    const uint64_t found = (x - kOnes) & ~x & (kOnes << 7);
+    if (found != 0) {
+      const char* at = p + __builtin_ctzll(found) / 8;
+      return at < end ? at : nullptr;
+    }
   }
-  if (negative) value = -value;
-  if (value < INT32_MIN || value > INT32_MAX) return false;
-  *score = static_cast<int32_t>(value);
-  return true;
+  return nullptr;
 }
 
 }  // namespace
@@ -97,7 +100,7 @@ ScoreFileReader::ScoreFileReader(std::string_view name) : name_(name), path_(Res
     close(fd_);
     ThrowFileError(err, path_);
   }
-  buffer_.resize(kReadBlock);
+  buffer_.resize(kReadBlock + kPadding);
 }
 
 ScoreFileReader::~ScoreFileReader() {
@@ -105,9 +108,27 @@ ScoreFileReader::~ScoreFileReader() {
 }
 
 void ScoreFileReader::Rewind() {
-  if (lseek(fd_, 0, SEEK_SET) != 0) ThrowFileError(errno, path_);
+  SeekTo(0);
+}
+
+void ScoreFileReader::SeekTo(uint64_t offset) {
+  if (lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) ThrowFileError(errno, path_);
+  base_ = offset;
   pos_ = end_ = 0;
   eof_ = false;
+}
+
+void ScoreFileReader::CopyTo(uint64_t from, uint64_t to, ReplacementWriter& out) {
+  std::string block(std::min<uint64_t>(to - from, 1 << 20), '\0');
+  while (from < to) {
+    const ssize_t n = pread(fd_, block.data(), std::min<uint64_t>(block.size(), to - from),
+                            static_cast<off_t>(from));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ThrowFileError(errno, path_);
+    if (n == 0) throw FileError(ErrorCode::kInputPastEnd, name_);
+    out.Write(std::string_view(block.data(), static_cast<size_t>(n)));
+    from += static_cast<uint64_t>(n);
+  }
 }
 
 // At least `wanted` bytes ahead of the position, unless the file ends first.
@@ -117,11 +138,14 @@ bool ScoreFileReader::Fill(size_t wanted) {
   if (pos_ > 0) {
     std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
     end_ -= pos_;
+    base_ += pos_;
     pos_ = 0;
   }
-  if (buffer_.size() < wanted + kReadBlock) buffer_.resize(wanted + kReadBlock);
+  if (buffer_.size() < wanted + kReadBlock + kPadding) {
+    buffer_.resize(wanted + kReadBlock + kPadding);
+  }
   while (end_ < wanted && !eof_) {
-    const ssize_t n = read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+    const ssize_t n = read(fd_, buffer_.data() + end_, buffer_.size() - kPadding - end_);
     if (n < 0) {
       if (errno == EINTR) continue;
       ThrowFileError(errno, path_);
@@ -133,40 +157,48 @@ bool ScoreFileReader::Fill(size_t wanted) {
 }
 
 // "NAME","DATE",SCORE CR LF with no double quote inside the texts and the
-// score as PlainNumber writes it: written back, it gives the same bytes.
+// score as PlainNumber writes an int32_t ("0", or digits without a leading
+// zero, a minus sign when negative): written back, it gives the same bytes.
 bool ScoreFileReader::FastRecord() {
   for (;;) {
     const char* start = buffer_.data() + pos_;
     const char* end = buffer_.data() + end_;
-    const char* p = start;
-    bool more = false;
-    if (p < end && *p == '"') {
-      const char* nameEnd = static_cast<const char*>(std::memchr(p + 1, '"', end - p - 1));
+    bool more = start == end;
+    if (!more && *start == '"') {
+      const char* nameEnd = FindQuote(start + 1, end);
       if (nameEnd == nullptr || end - nameEnd < 3) {
         more = true;
       } else if (nameEnd[1] == ',' && nameEnd[2] == '"') {
         const char* date = nameEnd + 3;
-        const char* dateEnd = static_cast<const char*>(std::memchr(date, '"', end - date));
+        const char* dateEnd = FindQuote(date, end);
         if (dateEnd == nullptr || end - dateEnd < 2) {
           more = true;
         } else if (dateEnd[1] == ',') {
-          const char* number = dateEnd + 2;
-          const char* numberEnd = number;
-          while (numberEnd < end && *numberEnd != '\r' && numberEnd - number < 12) ++numberEnd;
-          if (end - numberEnd < 2) {
+          const char* digits = dateEnd + 2;
+          const bool negative = digits < end && *digits == '-';
+          if (negative) ++digits;
+          const char* d = digits;
+          int64_t value = 0;
+          while (d < end && static_cast<unsigned char>(*d - '0') < 10 && d - digits < 11) {
+            value = value * 10 + (*d - '0');
+            ++d;
+          }
+          const ptrdiff_t count = d - digits;
+          if (negative) value = -value;
+          if (end - d < 2) {
             more = true;
-          } else if (numberEnd[0] == '\r' && numberEnd[1] == '\n' &&
-                     CanonicalScore(number, numberEnd, &view_.score)) {
-            view_.name = std::string_view(p + 1, nameEnd - p - 1);
+          } else if (d[0] == '\r' && d[1] == '\n' && count > 0 && count <= 10 &&
+                     (digits[0] != '0' || (count == 1 && !negative)) && value >= INT32_MIN &&
+                     value <= INT32_MAX) {
+            view_.name = std::string_view(start + 1, nameEnd - start - 1);
             view_.date = std::string_view(date, dateEnd - date);
-            view_.text = std::string_view(start, numberEnd + 2 - start);
+            view_.score = static_cast<int32_t>(value);
+            view_.text = std::string_view(start, d + 2 - start);
             pos_ += view_.text.size();
             return true;
           }
         }
       }
-    } else if (p == end) {
-      more = true;
     }
     if (!more || !Fill(end_ - pos_ + kReadBlock)) return false;
   }
@@ -211,7 +243,9 @@ double ScoreFileReader::ReadCount() {
 }
 
 const ScoreRecordView& ScoreFileReader::Next() {
-  if (!FastRecord()) SlowRecord();
+  start_ = base_ + pos_;
+  fast_ = FastRecord();
+  if (!fast_) SlowRecord();
   return view_;
 }
 

@@ -11,6 +11,7 @@
 namespace tangloom {
 
 class RecordReader;
+class ReplacementWriter;
 
 // The names both programs open (the resolver finds them whatever their case).
 inline constexpr const char* kConfigFile = "sysop.cfg";
@@ -79,6 +80,16 @@ class ScoreFileReader {
   const ScoreRecordView& Next();
   /// Back to the start of the same open file.
   void Rewind();
+  /// Where the last record read begins in the file, and whether its bytes
+  /// there are its `text`.
+  uint64_t RecordStart() const { return start_; }
+  bool RecordAsWritten() const { return fast_; }
+  /// Where the next read begins.
+  uint64_t Offset() const { return base_ + pos_; }
+  /// Reads on from `offset`, the start of a record.
+  void SeekTo(uint64_t offset);
+  /// The file's bytes from `from` to `to`, as they stand, to `out`.
+  void CopyTo(uint64_t from, uint64_t to, ReplacementWriter& out);
 
  private:
   bool Fill(size_t wanted);
@@ -91,9 +102,12 @@ class ScoreFileReader {
   std::string path_;
   int fd_ = -1;
   std::string buffer_;
+  uint64_t base_ = 0;  // the file offset of the buffer's first byte
   size_t pos_ = 0;
   size_t end_ = 0;
   bool eof_ = false;
+  uint64_t start_ = 0;
+  bool fast_ = false;
   ScoreRecordView view_;
   ScoreRecord slow_;
   std::string slowText_;

@@ -83,7 +83,11 @@ PlayerLookup LookUpPlayer(std::string_view userName, std::string_view today) {
   PlayerLookup found;
   for (double i = 1; i <= declared; ++i) {
     const ScoreRecordView& record = in.Next();
-    if (record.name != stored) continue;
+    // The last letters first: names of one length mostly differ there.
+    if (record.name.size() != stored.size() || record.name.empty() ||
+        record.name.back() != stored.back() || record.name != stored) {
+      continue;
+    }
     if (record.date == today) found.playedToday = true;
     if (!found.found) {
       found.found = true;
@@ -114,6 +118,9 @@ namespace {
 
 // Beyond this many records out of order the table is sorted in memory.
 constexpr size_t kMostOutOfOrder = 20000;
+// Every this many slots the first pass notes where the record begins and its
+// score, so that the second can pass over runs of records unread.
+constexpr size_t kIndexEvery = 256;
 
 // A record held while the rest of the table streams past.
 struct HeldRecord {
@@ -121,24 +128,46 @@ struct HeldRecord {
   std::string text;
 };
 
+// What the first pass over the table learnt.
+struct TableMap {
+  size_t records = 0;
+  std::map<size_t, HeldRecord> held;  // by slot: the caller's, and those out of order
+  std::vector<size_t> heldSlots;      // the same slots, in order
+  std::vector<size_t> oddSlots;       // records whose bytes are not as written back
+  struct Mark {
+    size_t slot;
+    uint64_t offset;
+    int32_t score;
+  };
+  std::vector<Mark> marks;  // every kIndexEvery-th slot
+  uint64_t recordsEnd = 0;  // the offset after the last declared record
+};
+
+// The first slot of a sorted list at or after `slot` (SIZE_MAX when none).
+size_t NextIn(const std::vector<size_t>& slots, size_t slot) {
+  auto at = std::lower_bound(slots.begin(), slots.end(), slot);
+  return at == slots.end() ? SIZE_MAX : *at;
+}
+
 // The selection sort's passes over a table that is in order but for a few
 // records, which are held (with their slots) while the rest streams: in each
 // pass the first of the remaining slots of the highest score is either the
 // next streamed record (the streamed ones stay in order, each in its slot) or
 // one of the held ones; the record of the pass's own slot moves to the
-// winner's slot, and is held from then on.
+// winner's slot, and is held from then on. A run of streamed records that
+// wins pass after pass is copied as it stands in the file.
 class SortedStream {
  public:
-  SortedStream(std::map<size_t, HeldRecord> held, std::vector<size_t> heldSlots)
-      : held_(std::move(held)), skip_(std::move(heldSlots)) {
+  explicit SortedStream(TableMap map) : map_(std::move(map)), held_(std::move(map_.held)) {
     for (const auto& [slot, record] : held_) order_.insert({-int64_t{record.score}, slot});
   }
 
-  void Write(ScoreFileReader& in, size_t records, ReplacementWriter& out) {
+  void Write(ScoreFileReader& in, ReplacementWriter& out) {
     in_ = &in;
-    records_ = records;
+    const size_t records = map_.records;
     Advance();
-    for (size_t a = 1; a <= records; ++a) {
+    for (size_t a = 1; a <= records;) {
+      if (streamedSlot_ == a && Jump(a, out)) continue;
       const bool streamedLeft = streamedSlot_ != 0;
       const bool streamedWins =
           streamedLeft &&
@@ -149,35 +178,71 @@ class SortedStream {
         const size_t from = streamedSlot_;
         Advance();
         if (from != a) Move(a, from);  // the pass's slot held a record
+        ++a;
         continue;
       }
       const size_t best = order_.begin()->second;
       HeldRecord winner = Take(best);
       out.Write(winner.text);
-      if (best == a) continue;
-      if (streamedSlot_ == a) {
-        Hold(best, {streamed_->score, std::string(streamed_->text)});
-        Advance();
-      } else {
-        Move(a, best);
+      if (best != a) {
+        if (streamedSlot_ == a) {
+          Hold(best, {streamed_->score, std::string(streamed_->text)});
+          Advance();
+        } else {
+          Move(a, best);
+        }
       }
+      ++a;
     }
   }
 
  private:
+  // Slot `a` holds the next streamed record: the streamed records from it on
+  // win every pass up to the next held or odd slot for as long as their
+  // score is not below the best held one. The marks say how far that goes
+  // without reading them.
+  bool Jump(size_t& a, ReplacementWriter& out) {
+    const size_t limit = std::min({NextIn(map_.heldSlots, a), NextIn(map_.oddSlots, a),
+                                   held_.empty() ? SIZE_MAX : held_.begin()->first});
+    if (held_.empty() && limit == SIZE_MAX) {
+      in_->CopyTo(in_->RecordStart(), map_.recordsEnd, out);
+      a = map_.records + 1;
+      streamedSlot_ = 0;
+      return true;
+    }
+    const int64_t lowest = held_.empty() ? INT64_MIN : -order_.begin()->first;
+    // The last mark after `a` and before the limit whose score still wins.
+    const auto& marks = map_.marks;
+    auto first =
+        std::upper_bound(marks.begin(), marks.end(), a,
+                         [](size_t slot, const TableMap::Mark& m) { return slot < m.slot; });
+    auto last =
+        std::lower_bound(first, marks.end(), limit,
+                         [](const TableMap::Mark& m, size_t slot) { return m.slot < slot; });
+    auto wins = std::partition_point(first, last,
+                                     [&](const TableMap::Mark& m) { return m.score >= lowest; });
+    if (wins == first) return false;
+    const TableMap::Mark& to = *(wins - 1);
+    in_->CopyTo(in_->RecordStart(), to.offset, out);
+    in_->SeekTo(to.offset);
+    next_ = to.slot;
+    a = to.slot;
+    Advance();
+    return true;
+  }
+
   // The next streamed record and its slot (0 when none is left).
   void Advance() {
+    const std::vector<size_t>& skip = map_.heldSlots;
     for (;;) {
-      if (next_ > records_) {
+      if (next_ > map_.records) {
         streamedSlot_ = 0;
         return;
       }
       const size_t slot = next_++;
       streamed_ = &in_->Next();
-      if (skipAt_ < skip_.size() && skip_[skipAt_] == slot) {
-        ++skipAt_;
-        continue;
-      }
+      while (skipAt_ < skip.size() && skip[skipAt_] < slot) ++skipAt_;
+      if (skipAt_ < skip.size() && skip[skipAt_] == slot) continue;
       streamedSlot_ = slot;
       return;
     }
@@ -198,12 +263,11 @@ class SortedStream {
 
   void Move(size_t from, size_t to) { Hold(to, Take(from)); }
 
+  TableMap map_;
   std::map<size_t, HeldRecord> held_;
   std::set<std::pair<int64_t, size_t>> order_;  // highest score, then lowest slot
-  std::vector<size_t> skip_;                    // the held records' slots in the file
   size_t skipAt_ = 0;
   ScoreFileReader* in_ = nullptr;
-  size_t records_ = 0;
   size_t next_ = 1;
   const ScoreRecordView* streamed_ = nullptr;
   size_t streamedSlot_ = 0;
@@ -230,32 +294,37 @@ bool StoreFinalScore(std::string_view userName, std::string_view today, int32_t 
   const std::string stored = StoredText(userName);
   ScoreFileReader in(kScoreFile);
   const double declared = in.ReadCount();
-  std::map<size_t, HeldRecord> held;
-  std::vector<size_t> heldSlots;
-  size_t records = 0;
+  TableMap map;
   bool found = false;
   int64_t lowest = INT64_MAX;  // of the records streamed so far
   for (double i = 1; i <= declared; ++i) {
     const ScoreRecordView& record = in.Next();
-    const size_t slot = ++records;
+    const size_t slot = ++map.records;
+    if (!in.RecordAsWritten()) map.oddSlots.push_back(slot);
+    if ((slot - 1) % kIndexEvery == 0) map.marks.push_back({slot, in.RecordStart(), record.score});
     if (!found && record.name == stored) {
       found = true;
-      held.emplace(slot, HeldRecord{score, ScoreRecordText({stored, std::string(today), score})});
-      heldSlots.push_back(slot);
+      map.held.emplace(slot,
+                       HeldRecord{score, ScoreRecordText({stored, std::string(today), score})});
+      map.heldSlots.push_back(slot);
     } else if (record.score > lowest) {
-      held.emplace(slot, HeldRecord{record.score, std::string(record.text)});
-      heldSlots.push_back(slot);
-      if (held.size() > kMostOutOfOrder) return StoreInMemory(stored, today, score);
+      map.held.emplace(slot, HeldRecord{record.score, std::string(record.text)});
+      map.heldSlots.push_back(slot);
     } else {
       lowest = record.score;
     }
+    if (map.held.size() > kMostOutOfOrder || map.oddSlots.size() > kMostOutOfOrder) {
+      return StoreInMemory(stored, today, score);
+    }
   }
+  map.recordsEnd = in.Offset();
   in.Rewind();
   in.ReadCount();
-  SortedStream sorted(std::move(held), std::move(heldSlots));
+  const size_t records = map.records;
+  SortedStream sorted(std::move(map));
   ReplaceFileWith(kScoreFile, [&](ReplacementWriter& out) {
     out.Write(ScoreCountText(records));
-    sorted.Write(in, records, out);
+    sorted.Write(in, out);
   });
   return found;
 }

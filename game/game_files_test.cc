@@ -202,7 +202,7 @@ TEST(StoreFinalScoreTest, GivesThePlainSelectionSortOfTheWholeTable) {
     const int spread = std::vector<int>{1, 2, 4, 1000}[pick(0, 3)];
     const int shape = pick(0, 2);  // 0: any order; 1: in order but a few; 2: in order
     std::vector<ScoreRecord> records;
-    const int size = pick(0, 30);
+    const int size = pick(0, 9) == 0 ? pick(200, 1500) : pick(0, 30);
     for (int i = 0; i < size; ++i) {
       records.push_back({pick(0, 5) == 0 ? "C" : "P" + std::to_string(i),
                          "12-0" + std::to_string(pick(1, 9)) + "-2026", pick(-spread, spread)});
