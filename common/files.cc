@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdlib>
 #include <ctime>
+#include <algorithm>
 #include <vector>
 
 #include "common/failure.h"
@@ -236,6 +237,36 @@ void ReplacementWriter::Write(std::string_view bytes) {
     return;
   }
   buffer_.append(bytes);
+}
+
+void ReplacementWriter::CopyFrom(int from, uint64_t offset, uint64_t length) {
+  Flush();
+  off_t at = static_cast<off_t>(offset);
+  while (length > 0) {
+    const ssize_t n = copy_file_range(from, &at, fd_, nullptr, length, 0);
+    if (n > 0) {
+      length -= static_cast<uint64_t>(n);
+      continue;
+    }
+    if (n == 0) throw FileError(ErrorCode::kInputPastEnd, path_);
+    if (errno == EINTR) continue;
+    if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+      ThrowFileError(errno, path_);
+    }
+    // A file system that cannot: through a buffer.
+    std::string block(std::min<uint64_t>(length, kWriteBlock), '\0');
+    while (length > 0) {
+      const ssize_t got = pread(from, block.data(), std::min<uint64_t>(block.size(), length), at);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) ThrowFileError(errno, path_);
+      if (got == 0) throw FileError(ErrorCode::kInputPastEnd, path_);
+      if (!WriteAll(fd_, std::string_view(block.data(), static_cast<size_t>(got)))) {
+        ThrowFileError(errno, path_);
+      }
+      at += got;
+      length -= static_cast<uint64_t>(got);
+    }
+  }
 }
 
 void ReplacementWriter::Flush() {

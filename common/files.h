@@ -2,6 +2,7 @@
 // replace, appends of whole lines and the node lock.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -37,6 +38,10 @@ class ReplacementWriter {
  public:
   explicit ReplacementWriter(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
   void Write(std::string_view bytes);
+  /// `length` bytes of the open file `from`, starting at `offset`, copied by
+  /// the kernel where it can. FileError (past the end) when the file is
+  /// shorter.
+  void CopyFrom(int from, uint64_t offset, uint64_t length);
   /// Writes what is still buffered.
   void Flush();
 

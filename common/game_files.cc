@@ -107,6 +107,12 @@ ScoreFileReader::~ScoreFileReader() {
   if (fd_ >= 0) close(fd_);
 }
 
+bool ScoreFileReader::StillTheFile() const {
+  struct stat named, open;
+  return stat(ResolvePath(name_).c_str(), &named) == 0 && fstat(fd_, &open) == 0 &&
+         named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
+
 void ScoreFileReader::Rewind() {
   SeekTo(0);
 }
@@ -119,16 +125,7 @@ void ScoreFileReader::SeekTo(uint64_t offset) {
 }
 
 void ScoreFileReader::CopyTo(uint64_t from, uint64_t to, ReplacementWriter& out) {
-  std::string block(std::min<uint64_t>(to - from, 1 << 20), '\0');
-  while (from < to) {
-    const ssize_t n = pread(fd_, block.data(), std::min<uint64_t>(block.size(), to - from),
-                            static_cast<off_t>(from));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ThrowFileError(errno, path_);
-    if (n == 0) throw FileError(ErrorCode::kInputPastEnd, name_);
-    out.Write(std::string_view(block.data(), static_cast<size_t>(n)));
-    from += static_cast<uint64_t>(n);
-  }
+  out.CopyFrom(fd_, from, to - from);
 }
 
 // At least `wanted` bytes ahead of the position, unless the file ends first.

@@ -80,6 +80,8 @@ class ScoreFileReader {
   const ScoreRecordView& Next();
   /// Back to the start of the same open file.
   void Rewind();
+  /// True while the name still leads to the file this reader has open.
+  bool StillTheFile() const;
   /// Where the last record read begins in the file, and whether its bytes
   /// there are its `text`.
   uint64_t RecordStart() const { return start_; }

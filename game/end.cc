@@ -13,6 +13,7 @@ void Game::EndOfGame() {
   door_.ShowFile("scr003.dat", 0);
   const std::string& name = door_.call.userName;
   bool newLeader = false;
+  FinalScore finalScore(name, RoundToInt32(GameScore));
   {
     // Store, sort and the leader test as one step against the files as they
     // stand, so that a game ending on another node at the same moment is
@@ -20,7 +21,7 @@ void Game::EndOfGame() {
     // longer holds (a reset during the call) cannot lead the month. Nothing
     // goes to the caller while other nodes wait for the lock.
     NodeLock lock;
-    newLeader = RecordGameScore(name, GameScore) &&
+    newLeader = finalScore.Store(TodayText()) &&
                 UpdateMonthLeader(name, GameScore, ReadMonthLeader(kLeaderFile));
   }
   if (newLeader) {
@@ -52,7 +53,8 @@ void Game::AlreadyPlayedScreen() {
 
 bool Game::RecordGameScore(const std::string& userName, float score) {
   // A record gone with a reset during the call takes no score.
-  return StoreFinalScore(userName, TodayText(), RoundToInt32(score));
+  FinalScore finalScore(userName, RoundToInt32(score));
+  return finalScore.Store(TodayText());
 }
 
 bool Game::UpdateMonthLeader(const std::string& userName, float score, const MonthLeader& leader) {

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
 
+#include "common/failure.h"
 #include "common/files.h"
 #include "common/numbers.h"
 #include "common/textrec.h"
@@ -287,25 +289,42 @@ bool StoreInMemory(const std::string& stored, std::string_view today, int32_t sc
 
 }  // namespace
 
-// The table is in order after every game but for the records enrolled since
-// and the caller's: those are held, the rest streams from the file to the new
-// one in the selection sort's order.
-bool StoreFinalScore(std::string_view userName, std::string_view today, int32_t score) {
-  const std::string stored = StoredText(userName);
-  ScoreFileReader in(kScoreFile);
-  const double declared = in.ReadCount();
+struct FinalScore::Plan {
   TableMap map;
-  bool found = false;
+  size_t callerSlot = 0;    // 0: no record of the name
+  bool disordered = false;  // too many records out of order: sorted in memory
+};
+
+FinalScore::FinalScore(std::string_view userName, int32_t score)
+    : stored_(StoredText(userName)), score_(score) {
+  // A first look without the lock; whatever fails is met again under it.
+  try {
+    Look();
+  } catch (const FileError&) {
+    in_.reset();
+  }
+}
+
+FinalScore::~FinalScore() = default;
+
+// The first pass: where the caller's record is, which records are out of
+// order (held), which are not in the form they are written back in, and a
+// mark every kIndexEvery slots.
+void FinalScore::Look() {
+  in_ = std::make_unique<ScoreFileReader>(kScoreFile);
+  plan_ = std::make_unique<Plan>();
+  TableMap& map = plan_->map;
+  const double declared = in_->ReadCount();
   int64_t lowest = INT64_MAX;  // of the records streamed so far
   for (double i = 1; i <= declared; ++i) {
-    const ScoreRecordView& record = in.Next();
+    const ScoreRecordView& record = in_->Next();
     const size_t slot = ++map.records;
-    if (!in.RecordAsWritten()) map.oddSlots.push_back(slot);
-    if ((slot - 1) % kIndexEvery == 0) map.marks.push_back({slot, in.RecordStart(), record.score});
-    if (!found && record.name == stored) {
-      found = true;
-      map.held.emplace(slot,
-                       HeldRecord{score, ScoreRecordText({stored, std::string(today), score})});
+    if (!in_->RecordAsWritten()) map.oddSlots.push_back(slot);
+    if ((slot - 1) % kIndexEvery == 0)
+      map.marks.push_back({slot, in_->RecordStart(), record.score});
+    if (plan_->callerSlot == 0 && record.name == stored_) {
+      plan_->callerSlot = slot;
+      map.held.emplace(slot, HeldRecord{score_, {}});  // its text once the date is known
       map.heldSlots.push_back(slot);
     } else if (record.score > lowest) {
       map.held.emplace(slot, HeldRecord{record.score, std::string(record.text)});
@@ -314,19 +333,37 @@ bool StoreFinalScore(std::string_view userName, std::string_view today, int32_t 
       lowest = record.score;
     }
     if (map.held.size() > kMostOutOfOrder || map.oddSlots.size() > kMostOutOfOrder) {
-      return StoreInMemory(stored, today, score);
+      plan_->disordered = true;
+      return;
     }
   }
-  map.recordsEnd = in.Offset();
-  in.Rewind();
-  in.ReadCount();
-  const size_t records = map.records;
-  SortedStream sorted(std::move(map));
+  map.recordsEnd = in_->Offset();
+}
+
+// The first look stands when the table is still the file it looked at: the
+// table is replaced, never changed in place, and the open file is the old one.
+bool FinalScore::Store(std::string_view today) {
+  if (in_ == nullptr || !in_->StillTheFile()) Look();
+  if (plan_->disordered) return StoreInMemory(stored_, today, score_);
+  const bool found = plan_->callerSlot != 0;
+  if (found) {
+    plan_->map.held[plan_->callerSlot].text =
+        ScoreRecordText({stored_, std::string(today), score_});
+  }
+  in_->Rewind();
+  in_->ReadCount();
+  const size_t records = plan_->map.records;
+  SortedStream sorted(std::move(plan_->map));
   ReplaceFileWith(kScoreFile, [&](ReplacementWriter& out) {
     out.Write(ScoreCountText(records));
-    sorted.Write(in, out);
+    sorted.Write(*in_, out);
   });
+  plan_.reset();
   return found;
+}
+
+bool StoreFinalScore(std::string_view userName, std::string_view today, int32_t score) {
+  return FinalScore(userName, score).Store(today);
 }
 
 std::vector<std::string> ReadBonusCategories() {

@@ -4,6 +4,7 @@
 // (common/game_files.h).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,29 @@ void EnrolPlayer(std::string_view userName, std::string_view today, int32_t scor
 /// name, then the table is sorted (SortScoreTable's order) and rewritten.
 /// False, and only the sort, when no record holds the name.
 bool StoreFinalScore(std::string_view userName, std::string_view today, int32_t score);
+
+/// StoreFinalScore in two steps, so that the node lock is held only for the
+/// second: made, it reads the table with no lock held (the table is only ever
+/// replaced whole); `Store`, under the lock, reads it again only when it was
+/// replaced in between. The old table's file is let go when this goes.
+class FinalScore {
+ public:
+  FinalScore(std::string_view userName, int32_t score);
+  ~FinalScore();
+  FinalScore(const FinalScore&) = delete;
+  FinalScore& operator=(const FinalScore&) = delete;
+  /// Once, under the node lock.
+  bool Store(std::string_view today);
+
+ private:
+  struct Plan;
+  void Look();
+
+  std::string stored_;
+  int32_t score_;
+  std::unique_ptr<ScoreFileReader> in_;
+  std::unique_ptr<Plan> plan_;
+};
 
 /// The 20 texts of "tangloom.cat"; anything after them is ignored.
 std::vector<std::string> ReadBonusCategories();

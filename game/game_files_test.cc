@@ -5,6 +5,7 @@
 #include <random>
 
 #include "common/failure.h"
+#include "common/files.h"
 #include "platform/testing/fakes.h"
 #include "testing/temp_dir.h"
 
@@ -234,6 +235,29 @@ TEST(StoreFinalScoreTest, GivesThePlainSelectionSortOfTheWholeTable) {
     EXPECT_EQ(StoreFinalScore("C", "12-22-2026", score), place >= 0);
     ASSERT_EQ(dir.Read("score.dat"), ScoreTableText(expected));
   }
+}
+
+// The first look is made with no lock held: a table replaced before the
+// lock is taken (another node's game, a reset) is read again; one missing at
+// the first look fails only if it is still missing under the lock.
+TEST(StoreFinalScoreTest, TableReplacedAfterTheFirstLookIsReadAgain) {
+  TempDir dir;
+  dir.Write("score.dat", Crlf("2\n\"C\",\"12-01-2026\",5\n\"B\",\"12-01-2026\",3\n"));
+  FinalScore game("C", 4);
+  ReplaceFile("score.dat", Crlf("3\n\"A\",\"12-21-2026\",9\n\"B\",\"12-01-2026\",3\n"
+                                "\"C\",\"12-01-2026\",5\n"));
+  EXPECT_TRUE(game.Store("12-22-2026"));
+  EXPECT_EQ(dir.Read("score.dat"), Crlf("3\n\"A\",\"12-21-2026\",9\n\"C\",\"12-22-2026\",4\n"
+                                        "\"B\",\"12-01-2026\",3\n"));
+
+  std::remove("score.dat");
+  FinalScore early("C", 1);
+  ReplaceFile("score.dat", Crlf("1\n\"C\",\"12-01-2026\",5\n"));
+  EXPECT_TRUE(early.Store("12-22-2026"));
+  EXPECT_EQ(dir.Read("score.dat"), Crlf("1\n\"C\",\"12-22-2026\",1\n"));
+  std::remove("score.dat");
+  FinalScore missing("C", 1);
+  EXPECT_EQ(FailureOf([&] { missing.Store("12-22-2026"); }), ErrorCode::kFileNotFound);
 }
 
 // Big tables: one in order but for a few records, streamed through many
