@@ -71,6 +71,10 @@ constexpr size_t kPadding = 16;
 // record runs past them.
 constexpr size_t kSlowWindow = 512;
 
+int64_t ModifiedNs(const struct stat& st) {
+  return int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
+}
+
 // The first double quote in [p, end), or nullptr. Reads up to seven bytes
 // past `end` (the buffer's padding).
 const char* FindQuote(const char* p, const char* end) {
@@ -91,7 +95,7 @@ const char* FindQuote(const char* p, const char* end) {
 
 }  // namespace
 
-ScoreFileReader::ScoreFileReader(std::string_view name) : name_(name), path_(ResolvePath(name)) {
+StreamedRecords::StreamedRecords(std::string_view name) : name_(name), path_(ResolvePath(name)) {
   fd_ = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) ThrowFileError(errno, path_);
   struct stat st;
@@ -100,36 +104,40 @@ ScoreFileReader::ScoreFileReader(std::string_view name) : name_(name), path_(Res
     close(fd_);
     ThrowFileError(err, path_);
   }
+  device_ = st.st_dev;
+  inode_ = st.st_ino;
+  size_ = st.st_size;
+  modified_ = ModifiedNs(st);
   buffer_.resize(kReadBlock + kPadding);
 }
 
-ScoreFileReader::~ScoreFileReader() {
+StreamedRecords::~StreamedRecords() {
   if (fd_ >= 0) close(fd_);
 }
 
-bool ScoreFileReader::StillTheFile() const {
-  struct stat named, open;
-  return stat(ResolvePath(name_).c_str(), &named) == 0 && fstat(fd_, &open) == 0 &&
-         named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+bool StreamedRecords::StillTheFile() const {
+  struct stat named;
+  return stat(ResolvePath(name_).c_str(), &named) == 0 && named.st_dev == device_ &&
+         named.st_ino == inode_ && named.st_size == size_ && ModifiedNs(named) == modified_;
 }
 
-void ScoreFileReader::Rewind() {
+void StreamedRecords::Rewind() {
   SeekTo(0);
 }
 
-void ScoreFileReader::SeekTo(uint64_t offset) {
+void StreamedRecords::SeekTo(uint64_t offset) {
   if (lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) ThrowFileError(errno, path_);
   base_ = offset;
   pos_ = end_ = 0;
   eof_ = false;
 }
 
-void ScoreFileReader::CopyTo(uint64_t from, uint64_t to, ReplacementWriter& out) {
+void StreamedRecords::CopyTo(uint64_t from, uint64_t to, ReplacementWriter& out) {
   out.CopyFrom(fd_, from, to - from);
 }
 
 // At least `wanted` bytes ahead of the position, unless the file ends first.
-bool ScoreFileReader::Fill(size_t wanted) {
+bool StreamedRecords::Fill(size_t wanted) {
   if (end_ - pos_ >= wanted) return true;
   if (eof_) return false;
   if (pos_ > 0) {
@@ -205,7 +213,7 @@ bool ScoreFileReader::FastRecord() {
 // their end it has looked at nothing beyond them, so it reads as it would on
 // the whole file; otherwise more of the file is taken and it is made again.
 template <typename Parse>
-void ScoreFileReader::ReadSlowly(Parse parse) {
+void StreamedRecords::ReadSlowly(Parse parse) {
   size_t window = kSlowWindow;
   for (;;) {
     Fill(window);
@@ -244,6 +252,40 @@ const ScoreRecordView& ScoreFileReader::Next() {
   fast_ = FastRecord();
   if (!fast_) SlowRecord();
   return view_;
+}
+
+// "WORD","CATEGORY" CR LF with no double quote inside the texts.
+const WordListReader::Entry& WordListReader::Next() {
+  for (;;) {
+    const char* start = buffer_.data() + pos_;
+    const char* end = buffer_.data() + end_;
+    bool more = start == end;
+    if (!more && *start == '"') {
+      const char* wordEnd = FindQuote(start + 1, end);
+      if (wordEnd == nullptr || end - wordEnd < 3) {
+        more = true;
+      } else if (wordEnd[1] == ',' && wordEnd[2] == '"') {
+        const char* category = wordEnd + 3;
+        const char* categoryEnd = FindQuote(category, end);
+        if (categoryEnd == nullptr || end - categoryEnd < 3) {
+          more = true;
+        } else if (categoryEnd[1] == '\r' && categoryEnd[2] == '\n') {
+          entry_.word = std::string_view(start + 1, wordEnd - start - 1);
+          entry_.category = std::string_view(category, categoryEnd - category);
+          pos_ = static_cast<size_t>(categoryEnd + 3 - buffer_.data());
+          return entry_;
+        }
+      }
+    }
+    if (!more || !Fill(end_ - pos_ + kReadBlock)) break;
+  }
+  ReadSlowly([&](RecordReader& in) {
+    slowWord_ = in.ReadText();
+    slowCategory_ = in.ReadText();
+  });
+  entry_.word = slowWord_;
+  entry_.category = slowCategory_;
+  return entry_;
 }
 
 std::string ScoreCountText(size_t records) {

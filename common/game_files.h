@@ -62,30 +62,22 @@ struct ScoreRecordView {
   std::string_view text;
 };
 
-/// "score.dat" read record by record, as ReadScoreTable reads it but without
-/// holding the table: a month of a million players streams through a small
-/// buffer. Records written in the usual form are taken as they stand; any
-/// other form is read field by field as RecordReader reads the whole file.
-class ScoreFileReader {
+/// A data file read record by record through a small buffer, as RecordReader
+/// reads the whole file: the readers below take records written in the usual
+/// form as they stand and read any other form field by field.
+class StreamedRecords {
  public:
   /// FileError as ReadRecords gives (53 when the file is missing).
-  explicit ScoreFileReader(std::string_view name);
-  ~ScoreFileReader();
-  ScoreFileReader(const ScoreFileReader&) = delete;
-  ScoreFileReader& operator=(const ScoreFileReader&) = delete;
+  explicit StreamedRecords(std::string_view name);
+  ~StreamedRecords();
+  StreamedRecords(const StreamedRecords&) = delete;
+  StreamedRecords& operator=(const StreamedRecords&) = delete;
 
-  /// The count on the first line.
-  double ReadCount();
-  /// The next record; FileError (past the end) when there is none.
-  const ScoreRecordView& Next();
   /// Back to the start of the same open file.
   void Rewind();
-  /// True while the name still leads to the file this reader has open.
+  /// True while the name still leads to the file this reader has open, of
+  /// the size and modification time it had when opened.
   bool StillTheFile() const;
-  /// Where the last record read begins in the file, and whether its bytes
-  /// there are its `text`.
-  uint64_t RecordStart() const { return start_; }
-  bool RecordAsWritten() const { return fast_; }
   /// Where the next read begins.
   uint64_t Offset() const { return base_ + pos_; }
   /// Reads on from `offset`, the start of a record.
@@ -93,10 +85,11 @@ class ScoreFileReader {
   /// The file's bytes from `from` to `to`, as they stand, to `out`.
   void CopyTo(uint64_t from, uint64_t to, ReplacementWriter& out);
 
- private:
+ protected:
+  /// At least `wanted` bytes ahead of `pos_`, unless the file ends first.
   bool Fill(size_t wanted);
-  bool FastRecord();
-  void SlowRecord();
+  /// Runs `parse` on a RecordReader over the bytes ahead, taking more of
+  /// the file until the parse is the one the whole file gives.
   template <typename Parse>
   void ReadSlowly(Parse parse);
 
@@ -108,11 +101,52 @@ class ScoreFileReader {
   size_t pos_ = 0;
   size_t end_ = 0;
   bool eof_ = false;
+  uint64_t device_ = 0, inode_ = 0;
+  int64_t size_ = 0, modified_ = 0;  // at the opening; modified in nanoseconds
+};
+
+/// "score.dat" read record by record, as ReadScoreTable reads it but without
+/// holding the table: a month of a million players streams through.
+class ScoreFileReader : public StreamedRecords {
+ public:
+  explicit ScoreFileReader(std::string_view name) : StreamedRecords(name) {}
+
+  /// The count on the first line.
+  double ReadCount();
+  /// The next record; FileError (past the end) when there is none.
+  const ScoreRecordView& Next();
+  /// Where the last record read begins in the file, and whether its bytes
+  /// there are its `text`.
+  uint64_t RecordStart() const { return start_; }
+  bool RecordAsWritten() const { return fast_; }
+
+ private:
+  bool FastRecord();
+  void SlowRecord();
+
   uint64_t start_ = 0;
   bool fast_ = false;
   ScoreRecordView view_;
   ScoreRecord slow_;
   std::string slowText_;
+};
+
+/// A word list read two text fields (the word, its category) at a time.
+class WordListReader : public StreamedRecords {
+ public:
+  struct Entry {
+    std::string_view word;
+    std::string_view category;
+  };
+  explicit WordListReader(std::string_view name) : StreamedRecords(name) {}
+  /// The next word and category, valid until the next read; FileError (past
+  /// the end) when the list has no more.
+  const Entry& Next();
+
+ private:
+  Entry entry_;
+  std::string slowWord_;
+  std::string slowCategory_;
 };
 
 /// The count line of a table of `records` records.
