@@ -1,5 +1,6 @@
 #include "util/tourny.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <exception>
@@ -36,11 +37,16 @@ void PutListInPlace(const std::string& path, const std::string& records) {
   }
 }
 
-// A word list kept open from one puzzle to the next, so that a draw further
-// down the list reads on from the last one instead of from the start.
+// Every this many records an open list notes where the next one begins.
+constexpr int kMarkEvery = 4096;
+
+// A word list kept open from one puzzle to the next, so that each record is
+// read at most about once: a draw further down reads on from the last one, a
+// draw further up reads on from the last mark before it.
 struct OpenList {
   std::unique_ptr<WordListReader> in;
-  int place = 0;  // of the last record read
+  int place = 0;                      // records read
+  std::vector<uint64_t> marks = {0};  // where record n * kMarkEvery + 1 begins
   std::string word;
   std::string category;
 
@@ -48,10 +54,14 @@ struct OpenList {
   std::string Record(int want) {
     if (want < 1) return WriteRecord({Field::Text(""), Field::Text("")});
     if (want < place) {
-      in->Rewind();
-      place = 0;
+      const size_t mark = std::min(static_cast<size_t>((want - 1) / kMarkEvery), marks.size() - 1);
+      in->SeekTo(marks[mark]);
+      place = static_cast<int>(mark) * kMarkEvery;
     }
     for (; place < want; ++place) {
+      if (place % kMarkEvery == 0 && static_cast<size_t>(place / kMarkEvery) == marks.size()) {
+        marks.push_back(in->Offset());
+      }
       const WordListReader::Entry& entry = in->Next();
       if (place + 1 == want) {
         word = entry.word;
@@ -98,7 +108,7 @@ void RunTourny(const GameDir& dir, const ClockSource& clock, Console& console) {
       // changed, replaced or removed since the last puzzle that used it.
       OpenList& list = lists[listName];
       if (list.in == nullptr || !list.in->StillTheFile()) {
-        list = OpenList{std::make_unique<WordListReader>(dir.Path(listName)), 0, {}, {}};
+        list = OpenList{std::make_unique<WordListReader>(dir.Path(listName)), 0, {0}, {}, {}};
       }
       random.Seed(clock().SecondsOfDay());
       drawn += list.Record(random.Draw(RoundToInt32(config.WordsPerList)));
