@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <optional>
 
 #include "common/failure.h"
 #include "common/files.h"
@@ -66,21 +67,17 @@ void Game::GameMain(const DoorOptions& options) {
 }
 
 void Game::MonthlyTest() {
-  bool reset = false;
-  {
-    NodeLock lock;
-    // Another node may have reset the month since the first reading.
-    config = ReadGameConfig(kConfigFile);
-    const ClockReading now = door_.clock().Now();
-    const std::string date = now.DateText();
-    reset = IsNewMonth(date, config.ResetMonth);
-    if (reset) MonthlyReset(date, now.month);
-  }
+  std::optional<NodeLock> lock(std::in_place);
+  // Another node may have reset the month since the first reading.
+  config = ReadGameConfig(kConfigFile);
+  const ClockReading now = door_.clock().Now();
+  const std::string date = now.DateText();
+  if (!IsNewMonth(date, config.ResetMonth)) return;
+  MonthlyReset(date, now.month);
   // Told once the lock is free: a caller slow to take it holds no other node.
-  if (reset) {
-    PrintCentred("NEW MONTH! -- Resetting door -- please wait....",
-                 {.fg = 12, .blink = true, .beep = true, .row = 1});
-  }
+  lock.reset();
+  PrintCentred("NEW MONTH! -- Resetting door -- please wait....",
+               {.fg = 12, .blink = true, .beep = true, .row = 1});
 }
 
 // "sysop.cfg" comes last: a reset cut short by a full disk or a kill is not
