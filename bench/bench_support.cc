@@ -23,12 +23,19 @@ namespace {
 
 }  // namespace
 
+// TANGLOOM_BENCH_BIN names another build's programs (an older commit's, to
+// compare); the programs of this build otherwise.
+std::string ProgramIn(const char* name, const char* built) {
+  const char* bin = std::getenv("TANGLOOM_BENCH_BIN");
+  return bin != nullptr && *bin != '\0' ? std::string(bin) + "/" + name : built;
+}
+
 std::string DoorProgram() {
-  return TANGL30_PROGRAM;
+  return ProgramIn("tangl30", TANGL30_PROGRAM);
 }
 
 std::string UtilityProgram() {
-  return TGLAUX_PROGRAM;
+  return ProgramIn("tglaux", TGLAUX_PROGRAM);
 }
 
 GameDir::GameDir() {

@@ -135,8 +135,22 @@ int OpenTemporary(const std::string& directory, const std::string& base, mode_t 
 constexpr time_t kStaleTemporarySeconds = 600;
 
 // Removes the temporary files of earlier replaces of `base` that never came
-// to their rename.
+// to their rename. Once per run for each file: a killed program's leftovers
+// are still cleared by the next run, without a scan of the directory in every
+// replace.
 void RemoveStaleTemporaries(const std::string& directory, const std::string& base) {
+  struct Scanned {
+    dev_t device;
+    ino_t inode;
+    std::string base;
+  };
+  static std::vector<Scanned> scanned;
+  struct stat where;
+  if (stat(directory.c_str(), &where) != 0) return;
+  for (const Scanned& done : scanned) {
+    if (done.device == where.st_dev && done.inode == where.st_ino && done.base == base) return;
+  }
+  scanned.push_back({where.st_dev, where.st_ino, base});
   DIR* dir = opendir(directory.c_str());
   if (dir == nullptr) return;
   const std::string prefix = "." + base + ".tmp";
@@ -282,7 +296,70 @@ std::string ReadWholeFile(std::string_view name) {
   return bytes;
 }
 
+constexpr size_t kWriteBlock = 1 << 18;
+
+void ReplacementWriter::Write(std::string_view bytes) {
+  if (buffer_.size() + bytes.size() > kWriteBlock) Flush();
+  if (bytes.size() >= kWriteBlock) {
+    if (!WriteAll(fd_, bytes)) ThrowFileError(errno, path_);
+    return;
+  }
+  buffer_.append(bytes);
+}
+
+void ReplacementWriter::CopyFrom(int from, uint64_t offset, uint64_t length) {
+  Flush();
+  off_t at = static_cast<off_t>(offset);
+  while (length > 0) {
+    const ssize_t n = copy_file_range(from, &at, fd_, nullptr, length, 0);
+    if (n > 0) {
+      length -= static_cast<uint64_t>(n);
+      continue;
+    }
+    if (n == 0) throw FileError(ErrorCode::kInputPastEnd, path_);
+    if (errno == EINTR) continue;
+    if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+      ThrowFileError(errno, path_);
+    }
+    // A file system that cannot: through a buffer.
+    std::string block(std::min<uint64_t>(length, kWriteBlock), '\0');
+    while (length > 0) {
+      const ssize_t got = pread(from, block.data(), std::min<uint64_t>(block.size(), length), at);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) ThrowFileError(errno, path_);
+      if (got == 0) throw FileError(ErrorCode::kInputPastEnd, path_);
+      if (!WriteAll(fd_, std::string_view(block.data(), static_cast<size_t>(got)))) {
+        ThrowFileError(errno, path_);
+      }
+      at += got;
+      length -= static_cast<uint64_t>(got);
+    }
+  }
+}
+
+void ReplacementWriter::Flush() {
+  if (!WriteAll(fd_, buffer_)) ThrowFileError(errno, path_);
+  buffer_.clear();
+}
+
 void ReplaceFile(std::string_view name, std::string_view bytes) {
+  ReplaceFileWith(name, [&](ReplacementWriter& out) { out.Write(bytes); });
+}
+
+void ReplaceFileWithCopyOf(std::string_view name, std::string_view source) {
+  const std::string from = ResolvePath(source);
+  const int raw = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (raw < 0) ThrowFileError(errno, from);
+  Descriptor fd(raw);
+  struct stat st;
+  if (fstat(fd.get(), &st) != 0) ThrowFileError(errno, from);
+  ReplaceFileWith(name, [&](ReplacementWriter& out) {
+    out.CopyFrom(fd.get(), 0, static_cast<uint64_t>(st.st_size));
+  });
+}
+
+void ReplaceFileWith(std::string_view name,
+                     const std::function<void(ReplacementWriter&)>& produce) {
   std::string path = ResolvePath(name);
   struct stat old;
   bool hadOld = lstat(path.c_str(), &old) == 0;
@@ -312,7 +389,14 @@ void ReplaceFile(std::string_view name, std::string_view bytes) {
     if (fchown(fd.get(), old.st_uid, old.st_gid) != 0) errno = 0;
     if (fchmod(fd.get(), old.st_mode & 07777) != 0) errno = 0;
   }
-  if (!WriteAll(fd.get(), bytes)) fail(errno);
+  try {
+    ReplacementWriter out(fd.get(), path);
+    produce(out);
+    out.Flush();
+  } catch (...) {
+    unlink(tempPath.c_str());
+    throw;
+  }
   if (fsync(fd.get()) != 0 && errno != EINVAL) fail(errno);
   if (!fd.Close()) fail(errno);
   if (rename(tempPath.c_str(), path.c_str()) != 0) fail(errno);

@@ -2,8 +2,11 @@
 // replace, appends of whole lines and the node lock.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace tangloom {
 
@@ -31,8 +34,35 @@ std::string ReadRegularFile(std::string_view name, size_t maxBytes);
 /// flushed to disk, renamed over the old one, keeping its permissions.
 /// FileError on failure, the old file then left whole. Temporary files of the
 /// same file that a killed program left behind are removed once they are ten
-/// minutes old.
+/// minutes old (looked for at the first replace of the file in a run).
 void ReplaceFile(std::string_view name, std::string_view bytes);
+
+/// The new contents of a replacement, handed over piece by piece and written
+/// out in large blocks. FileError when a write fails.
+class ReplacementWriter {
+ public:
+  explicit ReplacementWriter(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  void Write(std::string_view bytes);
+  /// `length` bytes of the open file `from`, starting at `offset`, copied by
+  /// the kernel where it can. FileError (past the end) when the file is
+  /// shorter.
+  void CopyFrom(int from, uint64_t offset, uint64_t length);
+  /// Writes what is still buffered.
+  void Flush();
+
+ private:
+  int fd_;
+  std::string path_;
+  std::string buffer_;
+};
+
+/// ReplaceFile with contents too large to hold at once: `produce` writes them
+/// (it may throw; the old file then stays as it was).
+void ReplaceFileWith(std::string_view name, const std::function<void(ReplacementWriter&)>& produce);
+
+/// ReplaceFile with the bytes of the file `source`, copied by the kernel where
+/// it can: a table of any size passes through no buffer of ours.
+void ReplaceFileWithCopyOf(std::string_view name, std::string_view source);
 
 /// Appends whole lines with O_APPEND (the file is created when missing).
 void AppendToFile(std::string_view name, std::string_view bytes);

@@ -11,6 +11,7 @@
 namespace tangloom {
 
 class RecordReader;
+class ReplacementWriter;
 
 // The names both programs open (the resolver finds them whatever their case).
 inline constexpr const char* kConfigFile = "sysop.cfg";
@@ -51,6 +52,105 @@ std::string ScoreRecordText(const ScoreRecord& record);
 ScoreTable ReadScoreTable(std::string_view path);
 /// The count (as a single-precision number), then the records.
 std::string ScoreTableText(const ScoreTable& table);
+
+/// A record as it streams past: views into the reader's buffer, valid until
+/// the next read. `text` is the record as ScoreRecordText writes it.
+struct ScoreRecordView {
+  std::string_view name;
+  std::string_view date;
+  int32_t score = 0;
+  std::string_view text;
+};
+
+/// A data file read record by record through a small buffer, as RecordReader
+/// reads the whole file: the readers below take records written in the usual
+/// form as they stand and read any other form field by field.
+class StreamedRecords {
+ public:
+  /// FileError as ReadRecords gives (53 when the file is missing).
+  explicit StreamedRecords(std::string_view name);
+  ~StreamedRecords();
+  StreamedRecords(const StreamedRecords&) = delete;
+  StreamedRecords& operator=(const StreamedRecords&) = delete;
+
+  /// Back to the start of the same open file.
+  void Rewind();
+  /// True while the name still leads to the file this reader has open, of
+  /// the size and modification time it had when opened.
+  bool StillTheFile() const;
+  /// Where the next read begins.
+  uint64_t Offset() const { return base_ + pos_; }
+  /// Reads on from `offset`, the start of a record.
+  void SeekTo(uint64_t offset);
+  /// The file's bytes from `from` to `to`, as they stand, to `out`.
+  void CopyTo(uint64_t from, uint64_t to, ReplacementWriter& out);
+
+ protected:
+  /// At least `wanted` bytes ahead of `pos_`, unless the file ends first.
+  bool Fill(size_t wanted);
+  /// Runs `parse` on a RecordReader over the bytes ahead, taking more of
+  /// the file until the parse is the one the whole file gives.
+  template <typename Parse>
+  void ReadSlowly(Parse parse);
+
+  std::string name_;
+  std::string path_;
+  int fd_ = -1;
+  std::string buffer_;
+  uint64_t base_ = 0;  // the file offset of the buffer's first byte
+  size_t pos_ = 0;
+  size_t end_ = 0;
+  bool eof_ = false;
+  uint64_t device_ = 0, inode_ = 0;
+  int64_t size_ = 0, modified_ = 0;  // at the opening; modified in nanoseconds
+};
+
+/// "score.dat" read record by record, as ReadScoreTable reads it but without
+/// holding the table: a month of a million players streams through.
+class ScoreFileReader : public StreamedRecords {
+ public:
+  explicit ScoreFileReader(std::string_view name) : StreamedRecords(name) {}
+
+  /// The count on the first line.
+  double ReadCount();
+  /// The next record; FileError (past the end) when there is none.
+  const ScoreRecordView& Next();
+  /// Where the last record read begins in the file, and whether its bytes
+  /// there are its `text`.
+  uint64_t RecordStart() const { return start_; }
+  bool RecordAsWritten() const { return fast_; }
+
+ private:
+  bool FastRecord();
+  void SlowRecord();
+
+  uint64_t start_ = 0;
+  bool fast_ = false;
+  ScoreRecordView view_;
+  ScoreRecord slow_;
+  std::string slowText_;
+};
+
+/// A word list read two text fields (the word, its category) at a time.
+class WordListReader : public StreamedRecords {
+ public:
+  struct Entry {
+    std::string_view word;
+    std::string_view category;
+  };
+  explicit WordListReader(std::string_view name) : StreamedRecords(name) {}
+  /// The next word and category, valid until the next read; FileError (past
+  /// the end) when the list has no more.
+  const Entry& Next();
+
+ private:
+  Entry entry_;
+  std::string slowWord_;
+  std::string slowCategory_;
+};
+
+/// The count line of a table of `records` records.
+std::string ScoreCountText(size_t records);
 
 /// "score.dat" after the game's monthly reset: the count 10, then ten
 /// "Nobody" records of `date` with the score 0.

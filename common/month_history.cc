@@ -47,8 +47,19 @@ bool KeepMonthScores(std::string_view directory, std::string_view scorePath, Yea
   if (FileExists(kept)) return false;
   const std::string folder = ResolvePath(InDirectory(directory, kHistoryDirectory));
   if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) ThrowFileError(errno, folder);
-  ReplaceFile(kept, ReadWholeFile(scorePath));
+  ReplaceFileWithCopyOf(kept, scorePath);
   return true;
+}
+
+std::optional<std::string> FreshScoreTableDateOf(std::string_view path) {
+  if (!FileExists(path)) return std::nullopt;
+  struct stat st;
+  if (stat(ResolvePath(path).c_str(), &st) != 0) ThrowFileError(errno, std::string(path));
+  // Any date gives the fresh table the same length.
+  if (static_cast<size_t>(st.st_size) != FreshScoreTableText("01-01-2000").size()) {
+    return std::nullopt;
+  }
+  return FreshScoreTableDate(ReadWholeFile(path));
 }
 
 std::optional<std::string> FreshScoreTableDate(std::string_view bytes) {

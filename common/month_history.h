@@ -34,4 +34,8 @@ bool KeepMonthScores(std::string_view directory, std::string_view scorePath, Yea
 /// exactly one; nothing otherwise.
 std::optional<std::string> FreshScoreTableDate(std::string_view bytes);
 
+/// FreshScoreTableDate of the score table at `path`, read only when it is
+/// small enough to be a fresh one (a month's table may be of any size).
+std::optional<std::string> FreshScoreTableDateOf(std::string_view path);
+
 }  // namespace tangloom

@@ -56,6 +56,8 @@ class RecordReader {
   /// True when nothing but the end of the file remains.
   bool AtEnd() const { return pos_ >= bytes_.size(); }
   const std::string& path() const { return path_; }
+  /// The bytes read so far.
+  size_t position() const { return pos_; }
 
  private:
   std::string RawField(bool* quoted);

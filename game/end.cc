@@ -12,13 +12,22 @@ void Game::EndOfGame() {
   door_.printer().ClearScreen();
   door_.ShowFile("scr003.dat", 0);
   const std::string& name = door_.call.userName;
+  bool newLeader = false;
+  FinalScore finalScore(name, RoundToInt32(GameScore));
   {
     // Store, sort and the leader test as one step against the files as they
     // stand, so that a game ending on another node at the same moment is
-    // neither lost nor overwritten by a lower score.
+    // neither lost nor overwritten by a lower score. A score the table no
+    // longer holds (a reset during the call) cannot lead the month. Nothing
+    // goes to the caller while other nodes wait for the lock.
     NodeLock lock;
-    RecordGameScore(name, GameScore);
-    UpdateMonthLeader(name, GameScore, ReadMonthLeader(kLeaderFile));
+    newLeader = finalScore.Store(TodayText()) &&
+                UpdateMonthLeader(name, GameScore, ReadMonthLeader(kLeaderFile));
+  }
+  if (newLeader) {
+    PrintCentred("You are the current top player! Congratulations!",
+                 {.fg = 15, .beep = true, .row = 10});
+    PrintCentred("Updating high score file.....", {.fg = 12, .row = 11});
   }
   PrintCentred(name + ", you finish with the following score: " + NumberText(GameScore),
                {.fg = 15, .row = 13});
@@ -42,24 +51,15 @@ void Game::AlreadyPlayedScreen() {
   door_.DoorExit("Y");
 }
 
-void Game::RecordGameScore(const std::string& userName, float score) {
-  scoreTable = LoadScoreTable();
-  const int place = FindPlayer(scoreTable, userName);
+bool Game::RecordGameScore(const std::string& userName, float score) {
   // A record gone with a reset during the call takes no score.
-  if (place >= 0) {
-    scoreTable.records[place].score = RoundToInt32(score);
-    scoreTable.records[place].date = TodayText();
-  }
-  SortScoreTable(scoreTable);
-  SaveScoreTable(scoreTable);
+  FinalScore finalScore(userName, RoundToInt32(score));
+  return finalScore.Store(TodayText());
 }
 
 bool Game::UpdateMonthLeader(const std::string& userName, float score, const MonthLeader& leader) {
   if (!(score > leader.score)) return false;
   monthLeader = {score, userName};
-  PrintCentred("You are the current top player! Congratulations!",
-               {.fg = 15, .beep = true, .row = 10});
-  PrintCentred("Updating high score file.....", {.fg = 12, .row = 11});
   WriteMonthLeader(kLeaderFile, monthLeader);
   return true;
 }

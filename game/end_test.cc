@@ -1,11 +1,23 @@
 // The end of a game: the score stored and sorted, this month's leader, the
 // bulletins.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "game/testing/fixture.h"
 
 namespace tangloom::game::testing {
 namespace {
+
+// True when another holder could take the node lock of the directory now.
+bool LockIsFree(const std::string& directory) {
+  const int fd = open((directory + "/tangloom.lck").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  const bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
+  close(fd);
+  return free;
+}
 
 class EndOfGameFilesTest : public ::testing::Test {
  protected:
@@ -74,22 +86,46 @@ TEST(EndOfGameScoreTest, ScoreRoundedInTheTableAndKeptWholeForTheLeader) {
   }
 }
 
-TEST_F(EndOfGameFilesTest, LeaderAnnouncedBeforeTheFileIsWritten) {
+// The leader is decided and written under the node lock and announced once
+// the lock is free: a caller slow to take the lines holds no other node.
+TEST_F(EndOfGameFilesTest, LeaderAnnouncedOnceTheLockIsFree) {
   h.dir.Write("score.dat", Crlf("1\n\"Test Caller\",\"12-02-2026\",90\n"));
   h.dir.Write("tangloom.sco", Crlf("100,\"Sysop\"\n"));
   std::string leaderWhenAnnounced;
+  bool lockFree = false;
   h.line.Type(Trigger::When([&] {
                 // Looked at as the next text goes out, "Updating high score file".
                 if (h.line.output().find("Congratulations!") == std::string::npos) {
                   return false;
                 }
                 leaderWhenAnnounced = h.dir.Read("tangloom.sco");
+                lockFree = LockIsFree(h.dir.path());
                 return true;
               }),
               "");
   ASSERT_EQ(End(135), 0);
-  EXPECT_EQ(leaderWhenAnnounced, "100,\"Sysop\"\r\n");
+  EXPECT_EQ(leaderWhenAnnounced, "135,\"Test Caller\"\r\n");
+  EXPECT_TRUE(lockFree);
   EXPECT_EQ(h.dir.Read("tangloom.sco"), "135,\"Test Caller\"\r\n");
+}
+
+// A reset during the call empties the table: the caller's score is in no
+// record, so it cannot lead the month however it compares with the fresh
+// leader.
+TEST_F(EndOfGameFilesTest, ScoreGoneWithAResetNeverLeads) {
+  h.dir.Write("score.dat",
+              Crlf("10\n\"Nobody\",\"12-21-2026\",\"0\"\n\"Nobody\",\"12-21-2026\",\"0\"\n"
+                   "\"Nobody\",\"12-21-2026\",\"0\"\n\"Nobody\",\"12-21-2026\",\"0\"\n"
+                   "\"Nobody\",\"12-21-2026\",\"0\"\n\"Nobody\",\"12-21-2026\",\"0\"\n"
+                   "\"Nobody\",\"12-21-2026\",\"0\"\n\"Nobody\",\"12-21-2026\",\"0\"\n"
+                   "\"Nobody\",\"12-21-2026\",\"0\"\n\"Nobody\",\"12-21-2026\",\"0\"\n"));
+  h.dir.Write("tangloom.sco", Crlf("0,\"Sysop\"\n"));
+  ASSERT_EQ(End(500), 0);
+  EXPECT_EQ(h.dir.Read("tangloom.sco"), "0,\"Sysop\"\r\n");
+  EXPECT_EQ(h.line.output().find("Congratulations"), std::string::npos);
+  std::string sorted = "10\r\n";
+  for (int i = 0; i < 10; ++i) sorted += "\"Nobody\",\"12-21-2026\",0\r\n";
+  EXPECT_EQ(h.dir.Read("score.dat"), sorted);
 }
 
 TEST_F(EndOfGameFilesTest, BulletinsRebuiltAfterTheScoreIsStored) {

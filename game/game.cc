@@ -96,12 +96,17 @@ void Game::GameMain(const DoorOptions& options) {
 }
 
 void Game::MonthlyTest() {
-  NodeLock lock;
+  std::optional<NodeLock> lock(std::in_place);
   // Another node may have reset the month since the first reading.
   config = ReadGameConfig(kConfigFile);
   const ClockReading now = door_.clock().Now();
   const std::string date = now.DateText();
-  if (IsNewMonth(date, config.ResetMonth)) MonthlyReset(date, now.month);
+  if (!IsNewMonth(date, config.ResetMonth)) return;
+  MonthlyReset(date, now.month);
+  // Told once the lock is free: a caller slow to take it holds no other node.
+  lock.reset();
+  PrintCentred("NEW MONTH! -- Resetting door -- please wait....",
+               {.fg = 12, .blink = true, .beep = true, .row = 1});
 }
 
 // "sysop.cfg" comes last: a reset cut short by a full disk or a kill is not
@@ -110,10 +115,7 @@ void Game::MonthlyTest() {
 // this month's best was copied before the cut: the retry must not copy the
 // fresh leader over it.
 void Game::MonthlyReset(const std::string& date, int month) {
-  PrintCentred("NEW MONTH! -- Resetting door -- please wait....",
-               {.fg = 12, .blink = true, .beep = true, .row = 1});
-  std::optional<std::string> freshOn;
-  if (FileExists(kScoreFile)) freshOn = FreshScoreTableDate(ReadWholeFile(kScoreFile));
+  const std::optional<std::string> freshOn = FreshScoreTableDateOf(kScoreFile);
   if (!freshOn || !IsNewMonth(*freshOn, config.ResetMonth)) {
     KeepMonthScores(".", kScoreFile, ClosingMonth(config.ResetMonth, date));
     WriteMonthLeader(kLastMonthFile, ReadMonthLeader(kLeaderFile));
@@ -124,28 +126,23 @@ void Game::MonthlyReset(const std::string& date, int month) {
   config.ResetMonth = static_cast<float>(month);
 }
 
+// The table is only ever replaced whole, so a look that writes nothing needs
+// no lock; an enrolment looks again under it.
 void Game::LookUpCaller() {
-  bool playedToday = false;
-  {
+  const std::string today = TodayText();
+  const std::string& name = door_.call.userName;
+  PlayerLookup found = LookUpPlayer(name, today);
+  if (!found.playedToday && !found.found) {
     NodeLock lock;
-    const std::string today = TodayText();
-    const std::string& name = door_.call.userName;
-    scoreTable = LoadScoreTable();
-    playedToday = PlayedOn(scoreTable, name, today);
-    if (!playedToday) {
-      const int place = FindPlayer(scoreTable, name);
-      if (place >= 0) {
-        GameScore = static_cast<float>(scoreTable.records[place].score);
-        scoreTable.records[place].date = today;
-      } else {
-        scoreTable.records.push_back({StoredText(name), today, RoundToInt32(kStartingScore)});
-        SaveScoreTable(scoreTable);
-        GameScore = kStartingScore;
-      }
+    found = LookUpPlayer(name, today);
+    if (!found.playedToday && !found.found) {
+      EnrolPlayer(name, today, RoundToInt32(kStartingScore));
+      found.score = RoundToInt32(kStartingScore);
     }
   }
   // The lock is never held while the caller is waited for.
-  if (playedToday) AlreadyPlayedScreen();
+  if (found.playedToday) AlreadyPlayedScreen();
+  GameScore = static_cast<float>(found.score);
 }
 
 void Game::DailyListCheck() {

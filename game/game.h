@@ -44,15 +44,15 @@ class Game {
   // The close of a call.
   [[noreturn]] void EndOfGame();
   [[noreturn]] void AlreadyPlayedScreen();
-  /// Stores the final score in the caller's record, sorts and saves the table.
-  void RecordGameScore(const std::string& userName, float score);
-  /// True (and "tangloom.sco" rewritten, after the announcement) when the
-  /// score beats `leader`.
+  /// Stores the final score in the caller's record, sorts and saves the table;
+  /// false when the table holds no record of the caller.
+  bool RecordGameScore(const std::string& userName, float score);
+  /// True (and "tangloom.sco" rewritten) when the score beats `leader`; the
+  /// caller announces it once the node lock is free.
   bool UpdateMonthLeader(const std::string& userName, float score, const MonthLeader& leader);
 
   // Call state.
   GameConfig config;
-  ScoreTable scoreTable;
   MonthLeader lastMonthLeader;
   MonthLeader monthLeader;
   float GameScore = 0;

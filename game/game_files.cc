@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <utility>
 #include <vector>
 
+#include "common/failure.h"
 #include "common/files.h"
 #include "common/numbers.h"
 #include "common/textrec.h"
@@ -71,6 +76,294 @@ bool PlayedOn(const ScoreTable& table, std::string_view userName, std::string_vi
     if (record.name == stored && record.date == date) return true;
   }
   return false;
+}
+
+PlayerLookup LookUpPlayer(std::string_view userName, std::string_view today) {
+  const std::string stored = StoredText(userName);
+  ScoreFileReader in(kScoreFile);
+  const double declared = in.ReadCount();
+  PlayerLookup found;
+  for (double i = 1; i <= declared; ++i) {
+    const ScoreRecordView& record = in.Next();
+    // The last letters first: names of one length mostly differ there.
+    if (record.name.size() != stored.size() || record.name.empty() ||
+        record.name.back() != stored.back() || record.name != stored) {
+      continue;
+    }
+    if (record.date == today) found.playedToday = true;
+    if (!found.found) {
+      found.found = true;
+      found.score = record.score;
+    }
+  }
+  return found;
+}
+
+void EnrolPlayer(std::string_view userName, std::string_view today, int32_t score) {
+  ScoreFileReader in(kScoreFile);
+  const double declared = in.ReadCount();
+  size_t records = 0;
+  for (double i = 1; i <= declared; ++i) {
+    in.Next();
+    ++records;
+  }
+  in.Rewind();
+  in.ReadCount();
+  ReplaceFileWith(kScoreFile, [&](ReplacementWriter& out) {
+    out.Write(ScoreCountText(records + 1));
+    for (size_t i = 0; i < records; ++i) out.Write(in.Next().text);
+    out.Write(ScoreRecordText({StoredText(userName), std::string(today), score}));
+  });
+}
+
+namespace {
+
+// Beyond this many records out of order the table is sorted in memory.
+constexpr size_t kMostOutOfOrder = 20000;
+// Every this many slots the first pass notes where the record begins and its
+// score, so that the second can pass over runs of records unread.
+constexpr size_t kIndexEvery = 256;
+
+// A record held while the rest of the table streams past.
+struct HeldRecord {
+  int32_t score = 0;
+  std::string text;
+};
+
+// What the first pass over the table learnt.
+struct TableMap {
+  size_t records = 0;
+  std::map<size_t, HeldRecord> held;  // by slot: the caller's, and those out of order
+  std::vector<size_t> heldSlots;      // the same slots, in order
+  std::vector<size_t> oddSlots;       // records whose bytes are not as written back
+  struct Mark {
+    size_t slot;
+    uint64_t offset;
+    int32_t score;
+  };
+  std::vector<Mark> marks;  // every kIndexEvery-th slot
+  uint64_t recordsEnd = 0;  // the offset after the last declared record
+};
+
+// The first slot of a sorted list at or after `slot` (SIZE_MAX when none).
+size_t NextIn(const std::vector<size_t>& slots, size_t slot) {
+  auto at = std::lower_bound(slots.begin(), slots.end(), slot);
+  return at == slots.end() ? SIZE_MAX : *at;
+}
+
+// The selection sort's passes over a table that is in order but for a few
+// records, which are held (with their slots) while the rest streams: in each
+// pass the first of the remaining slots of the highest score is either the
+// next streamed record (the streamed ones stay in order, each in its slot) or
+// one of the held ones; the record of the pass's own slot moves to the
+// winner's slot, and is held from then on. A run of streamed records that
+// wins pass after pass is copied as it stands in the file.
+class SortedStream {
+ public:
+  explicit SortedStream(TableMap map) : map_(std::move(map)), held_(std::move(map_.held)) {
+    for (const auto& [slot, record] : held_) order_.insert({-int64_t{record.score}, slot});
+  }
+
+  void Write(ScoreFileReader& in, ReplacementWriter& out) {
+    in_ = &in;
+    const size_t records = map_.records;
+    Advance();
+    for (size_t a = 1; a <= records;) {
+      if (streamedSlot_ == a && Jump(a, out)) continue;
+      const bool streamedLeft = streamedSlot_ != 0;
+      const bool streamedWins =
+          streamedLeft &&
+          (order_.empty() || streamed_->score > -order_.begin()->first ||
+           (streamed_->score == -order_.begin()->first && streamedSlot_ < order_.begin()->second));
+      if (streamedWins) {
+        out.Write(streamed_->text);
+        const size_t from = streamedSlot_;
+        Advance();
+        if (from != a) Move(a, from);  // the pass's slot held a record
+        ++a;
+        continue;
+      }
+      const size_t best = order_.begin()->second;
+      HeldRecord winner = Take(best);
+      out.Write(winner.text);
+      if (best != a) {
+        if (streamedSlot_ == a) {
+          Hold(best, {streamed_->score, std::string(streamed_->text)});
+          Advance();
+        } else {
+          Move(a, best);
+        }
+      }
+      ++a;
+    }
+  }
+
+ private:
+  // Slot `a` holds the next streamed record: the streamed records from it on
+  // win every pass up to the next held or odd slot for as long as their
+  // score is not below the best held one. The marks say how far that goes
+  // without reading them.
+  bool Jump(size_t& a, ReplacementWriter& out) {
+    const size_t limit = std::min({NextIn(map_.heldSlots, a), NextIn(map_.oddSlots, a),
+                                   held_.empty() ? SIZE_MAX : held_.begin()->first});
+    if (held_.empty() && limit == SIZE_MAX) {
+      in_->CopyTo(in_->RecordStart(), map_.recordsEnd, out);
+      a = map_.records + 1;
+      streamedSlot_ = 0;
+      return true;
+    }
+    const int64_t lowest = held_.empty() ? INT64_MIN : -order_.begin()->first;
+    // The last mark after `a` and before the limit whose score still wins.
+    const auto& marks = map_.marks;
+    auto first =
+        std::upper_bound(marks.begin(), marks.end(), a,
+                         [](size_t slot, const TableMap::Mark& m) { return slot < m.slot; });
+    auto last =
+        std::lower_bound(first, marks.end(), limit,
+                         [](const TableMap::Mark& m, size_t slot) { return m.slot < slot; });
+    auto wins = std::partition_point(first, last,
+                                     [&](const TableMap::Mark& m) { return m.score >= lowest; });
+    if (wins == first) return false;
+    const TableMap::Mark& to = *(wins - 1);
+    in_->CopyTo(in_->RecordStart(), to.offset, out);
+    in_->SeekTo(to.offset);
+    next_ = to.slot;
+    a = to.slot;
+    Advance();
+    return true;
+  }
+
+  // The next streamed record and its slot (0 when none is left).
+  void Advance() {
+    const std::vector<size_t>& skip = map_.heldSlots;
+    for (;;) {
+      if (next_ > map_.records) {
+        streamedSlot_ = 0;
+        return;
+      }
+      const size_t slot = next_++;
+      streamed_ = &in_->Next();
+      while (skipAt_ < skip.size() && skip[skipAt_] < slot) ++skipAt_;
+      if (skipAt_ < skip.size() && skip[skipAt_] == slot) continue;
+      streamedSlot_ = slot;
+      return;
+    }
+  }
+
+  HeldRecord Take(size_t slot) {
+    auto at = held_.find(slot);
+    HeldRecord record = std::move(at->second);
+    held_.erase(at);
+    order_.erase({-int64_t{record.score}, slot});
+    return record;
+  }
+
+  void Hold(size_t slot, HeldRecord record) {
+    order_.insert({-int64_t{record.score}, slot});
+    held_.emplace(slot, std::move(record));
+  }
+
+  void Move(size_t from, size_t to) { Hold(to, Take(from)); }
+
+  TableMap map_;
+  std::map<size_t, HeldRecord> held_;
+  std::set<std::pair<int64_t, size_t>> order_;  // highest score, then lowest slot
+  size_t skipAt_ = 0;
+  ScoreFileReader* in_ = nullptr;
+  size_t next_ = 1;
+  const ScoreRecordView* streamed_ = nullptr;
+  size_t streamedSlot_ = 0;
+};
+
+bool StoreInMemory(const std::string& stored, std::string_view today, int32_t score) {
+  ScoreTable table = LoadScoreTable();
+  const int place = FindPlayer(table, stored);
+  if (place >= 0) {
+    table.records[place].score = score;
+    table.records[place].date = std::string(today);
+  }
+  SortScoreTable(table);
+  SaveScoreTable(table);
+  return place >= 0;
+}
+
+}  // namespace
+
+struct FinalScore::Plan {
+  TableMap map;
+  size_t callerSlot = 0;    // 0: no record of the name
+  bool disordered = false;  // too many records out of order: sorted in memory
+};
+
+FinalScore::FinalScore(std::string_view userName, int32_t score)
+    : stored_(StoredText(userName)), score_(score) {
+  // A first look without the lock; whatever fails is met again under it.
+  try {
+    Look();
+  } catch (const FileError&) {
+    in_.reset();
+  }
+}
+
+FinalScore::~FinalScore() = default;
+
+// The first pass: where the caller's record is, which records are out of
+// order (held), which are not in the form they are written back in, and a
+// mark every kIndexEvery slots.
+void FinalScore::Look() {
+  in_ = std::make_unique<ScoreFileReader>(kScoreFile);
+  plan_ = std::make_unique<Plan>();
+  TableMap& map = plan_->map;
+  const double declared = in_->ReadCount();
+  int64_t lowest = INT64_MAX;  // of the records streamed so far
+  for (double i = 1; i <= declared; ++i) {
+    const ScoreRecordView& record = in_->Next();
+    const size_t slot = ++map.records;
+    if (!in_->RecordAsWritten()) map.oddSlots.push_back(slot);
+    if ((slot - 1) % kIndexEvery == 0)
+      map.marks.push_back({slot, in_->RecordStart(), record.score});
+    if (plan_->callerSlot == 0 && record.name == stored_) {
+      plan_->callerSlot = slot;
+      map.held.emplace(slot, HeldRecord{score_, {}});  // its text once the date is known
+      map.heldSlots.push_back(slot);
+    } else if (record.score > lowest) {
+      map.held.emplace(slot, HeldRecord{record.score, std::string(record.text)});
+      map.heldSlots.push_back(slot);
+    } else {
+      lowest = record.score;
+    }
+    if (map.held.size() > kMostOutOfOrder || map.oddSlots.size() > kMostOutOfOrder) {
+      plan_->disordered = true;
+      return;
+    }
+  }
+  map.recordsEnd = in_->Offset();
+}
+
+// The first look stands when the table is still the file it looked at: the
+// table is replaced, never changed in place, and the open file is the old one.
+bool FinalScore::Store(std::string_view today) {
+  if (in_ == nullptr || !in_->StillTheFile()) Look();
+  if (plan_->disordered) return StoreInMemory(stored_, today, score_);
+  const bool found = plan_->callerSlot != 0;
+  if (found) {
+    plan_->map.held[plan_->callerSlot].text =
+        ScoreRecordText({stored_, std::string(today), score_});
+  }
+  in_->Rewind();
+  in_->ReadCount();
+  const size_t records = plan_->map.records;
+  SortedStream sorted(std::move(plan_->map));
+  ReplaceFileWith(kScoreFile, [&](ReplacementWriter& out) {
+    out.Write(ScoreCountText(records));
+    sorted.Write(*in_, out);
+  });
+  plan_.reset();
+  return found;
+}
+
+bool StoreFinalScore(std::string_view userName, std::string_view today, int32_t score) {
+  return FinalScore(userName, score).Store(today);
 }
 
 std::vector<std::string> ReadBonusCategories() {

@@ -4,6 +4,7 @@
 // (common/game_files.h).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,45 @@ void SortScoreTable(ScoreTable& table);
 int FindPlayer(const ScoreTable& table, std::string_view userName);
 /// True when a record holding the name carries the date.
 bool PlayedOn(const ScoreTable& table, std::string_view userName, std::string_view date);
+/// What the caller's lookup found in "score.dat".
+struct PlayerLookup {
+  bool playedToday = false;  // a record of the name carries today's date
+  bool found = false;        // a record of the name: the first one's score
+  int32_t score = 0;
+};
+/// Streams the table of the game directory looking for the name (compared in
+/// stored form).
+PlayerLookup LookUpPlayer(std::string_view userName, std::string_view today);
+/// Appends the record of a new player and rewrites the table.
+void EnrolPlayer(std::string_view userName, std::string_view today, int32_t score);
+/// The end of a game: the score and the date go into the first record of the
+/// name, then the table is sorted (SortScoreTable's order) and rewritten.
+/// False, and only the sort, when no record holds the name.
+bool StoreFinalScore(std::string_view userName, std::string_view today, int32_t score);
+
+/// StoreFinalScore in two steps, so that the node lock is held only for the
+/// second: made, it reads the table with no lock held (the table is only ever
+/// replaced whole); `Store`, under the lock, reads it again only when it was
+/// replaced in between. The old table's file is let go when this goes.
+class FinalScore {
+ public:
+  FinalScore(std::string_view userName, int32_t score);
+  ~FinalScore();
+  FinalScore(const FinalScore&) = delete;
+  FinalScore& operator=(const FinalScore&) = delete;
+  /// Once, under the node lock.
+  bool Store(std::string_view today);
+
+ private:
+  struct Plan;
+  void Look();
+
+  std::string stored_;
+  int32_t score_;
+  std::unique_ptr<ScoreFileReader> in_;
+  std::unique_ptr<Plan> plan_;
+};
+
 /// The 20 texts of "tangloom.cat"; anything after them is ignored.
 std::vector<std::string> ReadBonusCategories();
 

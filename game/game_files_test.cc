@@ -5,6 +5,7 @@
 #include <random>
 
 #include "common/failure.h"
+#include "common/files.h"
 #include "platform/testing/fakes.h"
 #include "testing/temp_dir.h"
 
@@ -181,6 +182,192 @@ TEST(ScoreTableTest, SortOfBigTablesKeepsTheSelectionSortsOrder) {
       ASSERT_EQ(table.records[i].name, plain[i].name) << "slot " << i << ", spread " << spread;
     }
   }
+}
+
+// The plain passes: the first slot of the highest score among the slots left,
+// exchanged into place.
+std::vector<ScoreRecord> SelectionSorted(std::vector<ScoreRecord> r) {
+  for (size_t a = 0; a < r.size(); ++a) {
+    size_t best = a;
+    for (size_t b = a + 1; b < r.size(); ++b) {
+      if (r[b].score > r[best].score) best = b;
+    }
+    std::swap(r[a], r[best]);
+  }
+  return r;
+}
+
+// One record in one of the forms a table may hold: as the game writes it, as
+// the utility's reset writes it, or as a hand edit leaves it.
+std::string RecordInForm(const ScoreRecord& r, int form) {
+  const std::string score = std::to_string(r.score);
+  switch (form) {
+    case 1:
+      return "\"" + r.name + "\",\"" + r.date + "\",\"" + score + "\"\r\n";  // read as 0
+    case 2:
+      return " \"" + r.name + "\" , \"" + r.date + "\" ,  " + score + " \n";
+    case 3:
+      return r.name + "," + r.date + "," + score + "\r";
+    case 4:
+      return "\"" + r.name + "\",\"" + r.date + "\",+" + score + "\r\n";
+    default:
+      return ScoreRecordText(r);
+  }
+}
+
+// The end of a game on tables in order, nearly in order and in no order at
+// all, full of equal scores and of records the streaming takes as they stand
+// or reads field by field: byte for byte what loading the whole table, storing
+// the score and sorting it with the plain passes gives.
+TEST(StoreFinalScoreTest, GivesThePlainSelectionSortOfTheWholeTable) {
+  TempDir dir;
+  std::mt19937 random(1224);
+  auto pick = [&](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  for (int round = 0; round < 2000; ++round) {
+    const int spread = std::vector<int>{1, 2, 4, 1000}[pick(0, 3)];
+    const int shape = pick(0, 2);  // 0: any order; 1: in order but a few; 2: in order
+    std::vector<ScoreRecord> records;
+    const int size = pick(0, 9) == 0 ? pick(200, 1500) : pick(0, 30);
+    for (int i = 0; i < size; ++i) {
+      records.push_back({pick(0, 5) == 0 ? "C" : "P" + std::to_string(i),
+                         "12-0" + std::to_string(pick(1, 9)) + "-2026", pick(-spread, spread)});
+    }
+    if (shape > 0) {
+      std::stable_sort(
+          records.begin(), records.end(),
+          [](const ScoreRecord& x, const ScoreRecord& y) { return x.score > y.score; });
+    }
+    if (shape == 1) {
+      for (int n = pick(1, 4); n > 0; --n) {
+        const ScoreRecord extra{"N" + std::to_string(n), "12-21-2026", pick(-spread, spread)};
+        records.insert(records.begin() + pick(0, static_cast<int>(records.size())), extra);
+      }
+    }
+    const int declared = pick(0, 9) == 0 ? pick(0, static_cast<int>(records.size()))
+                                         : static_cast<int>(records.size());
+    std::string text = std::to_string(declared) + (pick(0, 1) ? "\r\n" : ".0\r\n");
+    for (const ScoreRecord& r : records) text += RecordInForm(r, pick(0, 9) < 7 ? 0 : pick(1, 4));
+    dir.Write("score.dat", text);
+    SCOPED_TRACE(text);
+
+    ScoreTable expected = LoadScoreTable();
+    const int32_t score = pick(-spread, spread);
+    const int place = FindPlayer(expected, "C");
+    if (place >= 0) expected.records[place] = {"C", "12-22-2026", score};
+    expected.records = SelectionSorted(expected.records);
+
+    EXPECT_EQ(StoreFinalScore("C", "12-22-2026", score), place >= 0);
+    ASSERT_EQ(dir.Read("score.dat"), ScoreTableText(expected));
+  }
+}
+
+// The first look is made with no lock held: a table replaced before the
+// lock is taken (another node's game, a reset) is read again; one missing at
+// the first look fails only if it is still missing under the lock.
+TEST(StoreFinalScoreTest, TableReplacedAfterTheFirstLookIsReadAgain) {
+  TempDir dir;
+  dir.Write("score.dat", Crlf("2\n\"C\",\"12-01-2026\",5\n\"B\",\"12-01-2026\",3\n"));
+  FinalScore game("C", 4);
+  ReplaceFile("score.dat", Crlf("3\n\"A\",\"12-21-2026\",9\n\"B\",\"12-01-2026\",3\n"
+                                "\"C\",\"12-01-2026\",5\n"));
+  EXPECT_TRUE(game.Store("12-22-2026"));
+  EXPECT_EQ(dir.Read("score.dat"), Crlf("3\n\"A\",\"12-21-2026\",9\n\"C\",\"12-22-2026\",4\n"
+                                        "\"B\",\"12-01-2026\",3\n"));
+
+  std::remove("score.dat");
+  FinalScore early("C", 1);
+  ReplaceFile("score.dat", Crlf("1\n\"C\",\"12-01-2026\",5\n"));
+  EXPECT_TRUE(early.Store("12-22-2026"));
+  EXPECT_EQ(dir.Read("score.dat"), Crlf("1\n\"C\",\"12-22-2026\",1\n"));
+  std::remove("score.dat");
+  FinalScore missing("C", 1);
+  EXPECT_EQ(FailureOf([&] { missing.Store("12-22-2026"); }), ErrorCode::kFileNotFound);
+}
+
+// Big tables: one in order but for a few records, streamed through many
+// blocks, and one in no order, sorted in memory.
+TEST(StoreFinalScoreTest, BigTablesInAndOutOfOrder) {
+  TempDir dir;
+  std::mt19937 random(1225);
+  for (bool inOrder : {true, false}) {
+    SCOPED_TRACE(inOrder);
+    std::uniform_int_distribution<int32_t> score(-50, 50);
+    ScoreTable table;
+    for (int i = 0; i < 60000; ++i) {
+      table.records.push_back({"Player " + std::to_string(i), "12-01-2026", score(random)});
+    }
+    if (inOrder) {
+      SortScoreTable(table);
+      table.records.insert(table.records.begin() + 7, {"Late", "12-02-2026", 49});
+      table.records.push_back({"Enrolled", "12-21-2026", 100});
+    }
+    dir.Write("score.dat", ScoreTableText(table));
+    ScoreTable expected = table;
+    const int place = FindPlayer(expected, "Player 1234");
+    expected.records[place] = {"Player 1234", "12-22-2026", 3};
+    SortScoreTable(expected);
+    EXPECT_TRUE(StoreFinalScore("Player 1234", "12-22-2026", 3));
+    ASSERT_EQ(dir.Read("score.dat"), ScoreTableText(expected));
+  }
+}
+
+// The streamed reading gives what reading the whole file gives, whatever the
+// form of the records and wherever the blocks of the file end.
+TEST(ScoreFileReaderTest, ReadsAsTheWholeFileReads) {
+  TempDir dir;
+  const std::string longName(300000, 'x');
+  const std::vector<std::string> tables = {
+      Crlf("3\n\"Nobody\",\"12-01-2026\",\"0\"\n\"Ann\",\"12-20-2026\",-15\n\"B\",\"d\",7\n"),
+      "2\n\"Line\nbreak\",\"d\",5\r\n  Bare name , 12-01-2026 , 0012\r\"Last\",\"d\",-0",
+      "1\r\n\"" + longName + "\",\"12-01-2026\",3\r\n",
+      "2 \r\n\"A\",\"d\",2147483647\r\n\"B\",\"d\",99999999999\r\n",
+  };
+  std::string many = "20000\r\n";
+  for (int i = 0; i < 20000; ++i) {
+    many += RecordInForm({"P" + std::to_string(i), "12-01-2026", i % 7 - 3}, i % 97 == 0 ? 2 : 0);
+  }
+  std::vector<std::string> all = tables;
+  all.push_back(many);
+  for (const std::string& text : all) {
+    SCOPED_TRACE(text.substr(0, 60));
+    dir.Write("score.dat", text);
+    const ScoreTable whole = LoadScoreTable();
+    ScoreFileReader in(kScoreFile);
+    ASSERT_EQ(in.ReadCount(), static_cast<double>(whole.records.size()));
+    for (const ScoreRecord& expected : whole.records) {
+      const ScoreRecordView& got = in.Next();
+      ASSERT_EQ(got.name, expected.name);
+      ASSERT_EQ(got.date, expected.date);
+      ASSERT_EQ(got.score, expected.score);
+      ASSERT_EQ(got.text, ScoreRecordText(expected));
+    }
+  }
+  dir.Write("score.dat", Crlf("2\n\"A\",\"d\",1\n"));
+  ScoreFileReader in(kScoreFile);
+  in.ReadCount();
+  in.Next();
+  EXPECT_EQ(FailureOf([&] { in.Next(); }), ErrorCode::kInputPastEnd);
+}
+
+TEST(PlayerLookupTest, FindsTodaysGameTheFirstRecordAndEnrols) {
+  TempDir dir;
+  dir.Write("score.dat", Crlf("3\n\"Ann\",\"12-20-2026\",250\n\"Bob\",\"12-21-2026\",7\n"
+                              "\"Ann\",\"12-21-2026\",\"0\"\n"));
+  PlayerLookup ann = LookUpPlayer("Ann", "12-21-2026");
+  EXPECT_TRUE(ann.playedToday);  // any record of the name
+  EXPECT_TRUE(ann.found);
+  EXPECT_EQ(ann.score, 250);
+  PlayerLookup bob = LookUpPlayer("Bob", "12-22-2026");
+  EXPECT_FALSE(bob.playedToday);
+  EXPECT_EQ(bob.score, 7);
+  EXPECT_FALSE(LookUpPlayer("ann", "12-21-2026").found);  // letter case counts
+  EnrolPlayer("Joe \"Ace\"", "12-22-2026", 100);
+  EXPECT_EQ(dir.Read("score.dat"),
+            Crlf("4\n\"Ann\",\"12-20-2026\",250\n\"Bob\",\"12-21-2026\",7\n"
+                 "\"Ann\",\"12-21-2026\",0\n\"Joe 'Ace'\",\"12-22-2026\",100\n"));
+  EXPECT_TRUE(LookUpPlayer("Joe \"Ace\"", "12-22-2026").playedToday);
 }
 
 TEST(ScoreTableTest, FindsTheFirstRecordOfANameInStoredForm) {

@@ -1,6 +1,9 @@
 // The start of a call: the monthly reset, the caller's record, the daily
 // tournament list, and the files of the game that stop the program.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -171,6 +174,31 @@ TEST(MonthlyResetTest, KeepsTheClosingMonthsTable) {
     EXPECT_EQ(call.File("tangloom.mon"), "730,\"Ann\"\r\n");
     EXPECT_FALSE(call.Exists("history/2027-01.dat"));
   }
+}
+
+// "NEW MONTH!" goes out once the reset is made and the node lock is free: a
+// caller slow to take it holds no other node.
+TEST(MonthlyResetTest, NewMonthToldOnceTheLockIsFree) {
+  const ClockReading today = At(2027, 1, 5);
+  Installation inst;
+  inst.resetMonth = 12;
+  inst.listDateFile = "\"" + today.DateText() + "\"\r\n";
+  Call call(today);
+  call.Install(inst);
+  bool told = false, lockFree = false;
+  call.h.line.Type(Trigger::When([&] {
+                     if (!Holds(call.Output(), "NEW MONTH!")) return false;
+                     told = true;
+                     const int fd = open("tangloom.lck", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+                     lockFree = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+                     if (fd >= 0) close(fd);
+                     return true;
+                   }),
+                   "");
+  QuitAtOnce(call);
+  ASSERT_EQ(call.Run(), 0);
+  EXPECT_TRUE(told);
+  EXPECT_TRUE(lockFree);
 }
 
 TEST(DailyListCheckTest, FirstCallOfADayBuildsTheTournamentList) {

@@ -65,11 +65,15 @@ std::string PlainEntry(const ScoreRecord& record) {
          (score.size() < 28 ? PaddedTo(score, 29) : score);
 }
 
+// Only the start of the table is read, however many players it holds.
 TopTen ReadTopTen(const std::string& path) {
-  RecordReader in = ReadRecords(path);
-  in.ReadNumber();  // the count; the ten best come first
+  ScoreFileReader in(path);
+  in.ReadCount();  // the count; the ten best come first
   TopTen top;
-  for (ScoreRecord& record : top) record = ReadScoreRecord(in);
+  for (ScoreRecord& record : top) {
+    const ScoreRecordView& view = in.Next();
+    record = {std::string(view.name), std::string(view.date), view.score};
+  }
   return top;
 }
 

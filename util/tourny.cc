@@ -1,8 +1,15 @@
 #include "util/tourny.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <exception>
+#include <map>
+#include <memory>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/failure.h"
 #include "common/files.h"
@@ -30,20 +37,40 @@ void PutListInPlace(const std::string& path, const std::string& records) {
   }
 }
 
-// The m-th record of a list, read from its start.
-std::string DrawRecord(const GameDir& dir, const std::string& listName, Random& random,
-                       const ClockSource& clock, float wordsPerList) {
-  RecordReader list = ReadRecords(dir.Path(listName));
-  random.Seed(clock().SecondsOfDay());
-  const int m = random.Draw(RoundToInt32(wordsPerList));
+// Every this many records an open list notes where the next one begins.
+constexpr int kMarkEvery = 4096;
+
+// A word list kept open from one puzzle to the next, so that each record is
+// read at most about once: a draw further down reads on from the last one, a
+// draw further up reads on from the last mark before it.
+struct OpenList {
+  std::unique_ptr<WordListReader> in;
+  int place = 0;                      // records read
+  std::vector<uint64_t> marks = {0};  // where record n * kMarkEvery + 1 begins
   std::string word;
   std::string category;
-  for (int j = 0; j < m; ++j) {
-    word = list.ReadText();
-    category = list.ReadText();
+
+  // The record at `want` (1 to the list's length): empty texts below 1.
+  std::string Record(int want) {
+    if (want < 1) return WriteRecord({Field::Text(""), Field::Text("")});
+    if (want < place) {
+      const size_t mark = std::min(static_cast<size_t>((want - 1) / kMarkEvery), marks.size() - 1);
+      in->SeekTo(marks[mark]);
+      place = static_cast<int>(mark) * kMarkEvery;
+    }
+    for (; place < want; ++place) {
+      if (place % kMarkEvery == 0 && static_cast<size_t>(place / kMarkEvery) == marks.size()) {
+        marks.push_back(in->Offset());
+      }
+      const WordListReader::Entry& entry = in->Next();
+      if (place + 1 == want) {
+        word = entry.word;
+        category = entry.category;
+      }
+    }
+    return WriteRecord({Field::Text(word), Field::Text(category)});
   }
-  return WriteRecord({Field::Text(word), Field::Text(category)});
-}
+};
 
 // The puzzle number and the share of the list drawn with it.
 void ShowProgress(Console& console, int64_t puzzle, float puzzlesPerGame) {
@@ -70,13 +97,21 @@ void RunTourny(const GameDir& dir, const ClockSource& clock, Console& console) {
     const float listCount = config.ListCount > kMostLists ? kMostLists : config.ListCount;
     // Unseeded: the first list of every run comes from the initial state.
     Random random;
+    std::map<std::string, OpenList> lists;
     for (int64_t puzzle = 1; puzzle <= config.PuzzlesPerGame; ++puzzle) {
       ShowProgress(console, puzzle, config.PuzzlesPerGame);
       std::string listName = kSingleWordListFile;
       if (!singleList) {
         listName = WordListFile(random.Draw(RoundToInt32(listCount)));
       }
-      drawn += DrawRecord(dir, listName, random, clock, config.WordsPerList);
+      // Each puzzle takes the list as it stands: opened again when it was
+      // changed, replaced or removed since the last puzzle that used it.
+      OpenList& list = lists[listName];
+      if (list.in == nullptr || !list.in->StillTheFile()) {
+        list = OpenList{std::make_unique<WordListReader>(dir.Path(listName)), 0, {0}, {}, {}};
+      }
+      random.Seed(clock().SecondsOfDay());
+      drawn += list.Record(random.Draw(RoundToInt32(config.WordsPerList)));
     }
   } catch (const FileError&) {
     PutListInPlace(listPath, drawn);

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/random.h"
 #include "util/test_support.h"
 
 namespace tangloom::util {
@@ -78,6 +79,30 @@ class TournyTest : public GameDirTest {
 
   std::map<std::string, Origin> origins_;
 };
+
+// Draws up and down a long list, each read on from the last draw or from a
+// mark, give the record at the drawn place: the draws made again here with
+// the same generator and clock, each list read from its start.
+TEST_F(TournyTest, LongListsGiveTheRecordAtEveryDrawnPlace) {
+  Configure(40, 2, 20000);
+  WriteLists(1, 2, 20000);
+  ASSERT_EQ(Run({"TOURNY"}), 0);
+  const std::vector<Origin> origins = Origins();
+  ASSERT_EQ(origins.size(), 40u);
+  Random random;
+  ClockSource clock = SteppingClock(TestDay(), 0.37);
+  int downwards = 0, last = 0;
+  for (const Origin& o : origins) {
+    const int list = random.Draw(2);
+    random.Seed(clock().SecondsOfDay());
+    const int place = random.Draw(20000);
+    EXPECT_EQ(o.list, list);
+    EXPECT_EQ(o.position, place);
+    if (place < last) ++downwards;
+    last = place;
+  }
+  EXPECT_GT(downwards, 5);
+}
 
 TEST_F(TournyTest, DrawsEveryPuzzleFromTheListsInUse) {
   Configure(10, 5, 100);
