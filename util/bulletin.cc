@@ -65,7 +65,8 @@ std::string PlainEntry(const ScoreRecord& record) {
          (score.size() < 28 ? PaddedTo(score, 29) : score);
 }
 
-// Only the start of the table is read, however many players it holds.
+}  // namespace
+
 TopTen ReadTopTen(const std::string& path) {
   ScoreFileReader in(path);
   in.ReadCount();  // the count; the ten best come first
@@ -76,8 +77,6 @@ TopTen ReadTopTen(const std::string& path) {
   }
   return top;
 }
-
-}  // namespace
 
 std::string ColourBulletin(const TopTen& top, const MonthLeader& lastMonth) {
   std::string text;

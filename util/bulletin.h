@@ -12,6 +12,10 @@ namespace tangloom::util {
 /// The first ten records of the table, the ten best.
 using TopTen = std::array<ScoreRecord, 10>;
 
+/// The first ten records of the table at `path`; only the start of the table
+/// is read, however many players it holds.
+TopTen ReadTopTen(const std::string& path);
+
 /// The ANSI colour bulletin, 14 lines of escape sequences and box characters.
 std::string ColourBulletin(const TopTen& top, const MonthLeader& lastMonth);
 /// The plain text bulletin, 18 lines.

@@ -66,14 +66,6 @@ std::string LeaderLine(std::string_view label, const MonthLeader& leader) {
          Score(leader.score) + "</p>\n";
 }
 
-TopTen ReadTen(const std::string& path) {
-  RecordReader in = ReadRecords(path);
-  in.ReadNumber();  // the count; the ten best come first
-  TopTen top;
-  for (ScoreRecord& record : top) record = ReadScoreRecord(in);
-  return top;
-}
-
 }  // namespace
 
 std::string HtmlText(std::string_view text) {
@@ -146,7 +138,7 @@ std::string ScoresPage(const TopTen& top, const MonthLeader& thisMonth,
 }
 
 void RunHtml(const GameDir& dir, const std::string& path) {
-  const TopTen top = ReadTen(dir.Path(kScoreFile));
+  const TopTen top = ReadTopTen(dir.Path(kScoreFile));
   const MonthLeader thisMonth = ReadMonthLeader(dir.Path(kLeaderFile));
   const MonthLeader lastMonth = ReadMonthLeader(dir.Path(kLastMonthFile));
   ReplaceFile(dir.Path(path), ScoresPage(top, thisMonth, lastMonth));
