@@ -150,11 +150,28 @@ Child::Child(const ChildSetup& setup) {
   for (int fd : {outFd_, errFd_}) {
     if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
   }
-  if (setup.input && !setup.input->empty() &&
-      write(inFd_, setup.input->data(), setup.input->size()) !=
-          static_cast<ssize_t>(setup.input->size())) {
-    Throw("input not written");
+  if (setup.input && !setup.input->empty()) WriteInput(*setup.input);
+}
+
+// A program may end before it has read all it was given (a door that stops
+// at once): the rest is dropped, and SIGPIPE must not end the test.
+void Child::WriteInput(std::string_view input) {
+  struct sigaction ignore {};
+  struct sigaction old {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &old);
+  int err = 0;
+  while (!input.empty()) {
+    const ssize_t n = write(inFd_, input.data(), input.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      err = errno;
+      break;
+    }
+    input.remove_prefix(static_cast<size_t>(n));
   }
+  sigaction(SIGPIPE, &old, nullptr);
+  if (err != 0 && err != EPIPE) Throw("input not written");
 }
 
 Child Child::Fork(const std::function<int()>& body) {

@@ -9,6 +9,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -85,6 +86,7 @@ class Child {
   void Started(pid_t pid, bool ownGroup);
   bool Reap(bool block);
   void Release();
+  void WriteInput(std::string_view input);
 
   pid_t pid_ = -1;
   int pidfd_ = -1;
