@@ -29,6 +29,12 @@ inline constexpr const char* kSingleWordListFile = "word1.txt";
 /// The word list of that number when there are several: "WORDn.TXT".
 std::string WordListFile(int64_t number);
 
+/// The game plays only words of this many characters, blanks included.
+inline constexpr size_t kShortestWord = 4;
+inline constexpr size_t kLongestWord = 12;
+/// A ListCount above this draws from this many lists.
+inline constexpr int kMostWordLists = 50;
+
 /// One player of the month in "score.dat". The name is kept in its stored form.
 struct ScoreRecord {
   std::string name;

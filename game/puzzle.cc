@@ -13,9 +13,7 @@ namespace tangloom::game {
 
 namespace {
 
-constexpr size_t kShortestWord = 4;
-constexpr size_t kLongestWord = 12;
-constexpr float kMostLists = 50;
+constexpr float kMostLists = kMostWordLists;
 // Draws in a row that find no word of a playable length before the lists are
 // taken for lists without one (with one playable word in a hundred, 1000
 // draws all miss it once in 23,000 puzzles).

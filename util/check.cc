@@ -23,10 +23,7 @@ namespace tangloom::util {
 
 namespace {
 
-// The game plays only words of this many characters, blanks included.
-constexpr size_t kShortestWord = 4;
-constexpr size_t kLongestWord = 12;
-constexpr int kMostLists = 50;
+constexpr int kMostLists = kMostWordLists;
 constexpr int kBonusCategories = 20;
 constexpr int kConfigValues = 7;
 

@@ -23,7 +23,7 @@ namespace tangloom::util {
 
 namespace {
 
-constexpr int kMostLists = 50;
+constexpr int kMostLists = kMostWordLists;
 constexpr int kProgressRow = 10;
 constexpr int kPuzzleColumn = 18;
 constexpr int kPercentColumn = 20;
