@@ -81,6 +81,9 @@ mode_t ModeArgument(int flags, va_list args) {
 
 }  // namespace
 
+// One wrapper per libc entry point, written out on purpose as in the fault
+// layer: each finds its own next definition, and open and open64 must both
+// be caught whichever the program calls.
 extern "C" {
 
 int open(const char* path, int flags, ...) {
