@@ -239,6 +239,28 @@ bool FileExists(std::string_view name) {
   return stat(ResolvePath(name).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+namespace {
+
+// Every byte up to the end of the open file; `check` sees each new size first.
+std::string ReadToEnd(int fd, const std::string& path, size_t expected,
+                      const std::function<void(size_t)>& check) {
+  std::string bytes;
+  bytes.reserve(expected);
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ThrowFileError(errno, path);
+    }
+    if (n == 0) return bytes;
+    check(bytes.size() + static_cast<size_t>(n));
+    bytes.append(buf, static_cast<size_t>(n));
+  }
+}
+
+}  // namespace
+
 std::string ReadRegularFile(std::string_view name, size_t maxBytes) {
   std::string path = ResolvePath(name);
   // Non-blocking: opening a FIFO must not wait for its writer.
@@ -254,23 +276,10 @@ std::string ReadRegularFile(std::string_view name, size_t maxBytes) {
   if (static_cast<uintmax_t>(st.st_size) > maxBytes) {
     throw FileError(ErrorCode::kPathFileAccess, path, "", tooLong);
   }
-  std::string bytes;
-  bytes.reserve(static_cast<size_t>(st.st_size));
-  char buf[65536];
-  for (;;) {
-    ssize_t n = read(fd.get(), buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ThrowFileError(errno, path);
-    }
-    if (n == 0) break;
-    // A file that grows while it is read is held to the bound all the same.
-    if (bytes.size() + static_cast<size_t>(n) > maxBytes) {
-      throw FileError(ErrorCode::kPathFileAccess, path, "", tooLong);
-    }
-    bytes.append(buf, static_cast<size_t>(n));
-  }
-  return bytes;
+  // A file that grows while it is read is held to the bound all the same.
+  return ReadToEnd(fd.get(), path, static_cast<size_t>(st.st_size), [&](size_t size) {
+    if (size > maxBytes) throw FileError(ErrorCode::kPathFileAccess, path, "", tooLong);
+  });
 }
 
 std::string ReadWholeFile(std::string_view name) {
@@ -281,19 +290,8 @@ std::string ReadWholeFile(std::string_view name) {
   struct stat st;
   if (fstat(fd.get(), &st) != 0) ThrowFileError(errno, path);
   if (S_ISDIR(st.st_mode)) ThrowFileError(EISDIR, path);
-  std::string bytes;
-  if (S_ISREG(st.st_mode) && st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
-  char buf[65536];
-  for (;;) {
-    ssize_t n = read(fd.get(), buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ThrowFileError(errno, path);
-    }
-    if (n == 0) break;
-    bytes.append(buf, static_cast<size_t>(n));
-  }
-  return bytes;
+  const size_t expected = S_ISREG(st.st_mode) && st.st_size > 0 ? st.st_size : 0;
+  return ReadToEnd(fd.get(), path, expected, [](size_t) {});
 }
 
 constexpr size_t kWriteBlock = 1 << 18;
