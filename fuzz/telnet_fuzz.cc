@@ -161,8 +161,9 @@ void FuzzLine(const std::string& bytes, bool utf8) {
     Check(shown == (utf8 ? TypedBack(sent) : sent), "the door's output did not reach the caller",
           bytes);
 
-    // The caller hangs up.
+    // The caller hangs up: the next read of the line finds it gone.
     shutdown(caller, SHUT_WR);
+    Check(line->ReadByte() < 0, "a byte came after the caller hung up", bytes);
     Check(line->CarrierGone(), "the carrier stayed after the caller hung up", bytes);
     line->Close();
   }

@@ -86,8 +86,12 @@ inline void CheckEnded(const UtilityRun& run, const std::string& bytes) {
 /// A stop by "Input past end of file", the one failure a short or damaged
 /// file of valid fields can give.
 inline bool PastEnd(const UtilityRun& run) {
-  return run.status == 1 &&
-         std::string_view(run.err).ends_with(FailureText(ErrorCode::kInputPastEnd) + "\n");
+  // The line that names the file for the sysop follows the failure's text.
+  std::string_view err(run.err);
+  const size_t last = err.size() >= 2 ? err.rfind('\n', err.size() - 2) : std::string_view::npos;
+  const size_t start = last == std::string_view::npos ? 0 : last + 1;
+  if (err.substr(start).starts_with("tglaux: ")) err = err.substr(0, start);
+  return run.status == 1 && err.ends_with(FailureText(ErrorCode::kInputPastEnd) + "\n");
 }
 
 inline size_t Lines(const std::string& text) {
