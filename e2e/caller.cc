@@ -2,6 +2,8 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -53,6 +55,15 @@ void Caller::HangUp() {
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
   closed_ = true;
+}
+
+std::string Caller::Unread() const {
+  int count = 0;
+  if (fd_ < 0 || ioctl(fd_, FIONREAD, &count) != 0 || count <= 0) return {};
+  std::string bytes(static_cast<size_t>(count), '\0');
+  const ssize_t n = recv(fd_, bytes.data(), bytes.size(), MSG_PEEK | MSG_DONTWAIT);
+  bytes.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  return bytes;
 }
 
 void Caller::WriteRaw(std::string_view bytes) {

@@ -58,6 +58,9 @@ class Caller {
   /// Telnet commands the door sent (IAC sequences as received).
   const std::string& telnetReceived() const { return telnetIn_; }
   bool closed() const { return closed_; }
+  /// What the channel holds for the caller and it has not read yet, left
+  /// where it is (raw: telnet commands not removed).
+  std::string Unread() const;
 
  private:
   bool ReadSome(double seconds);
