@@ -114,6 +114,10 @@ class ChannelLine : public SerialLine {
     }
     if (!open_) return true;
     if (gone_) return false;
+    if (!choice_.utf8 && (!telnet_ || bytes.find('\xff') == std::string_view::npos)) {
+      out_.append(bytes);  // nothing to encode or escape
+      return true;
+    }
     std::string wire = choice_.utf8 ? Cp437ToUtf8(bytes) : std::string(bytes);
     if (telnet_) wire = TelnetCodec::Escape(wire);
     out_ += wire;
@@ -216,6 +220,10 @@ class ChannelLine : public SerialLine {
   }
 
   void Take(std::string_view raw) {
+    if (!telnet_ && !choice_.utf8) {
+      Keep(raw);  // taken as it came
+      return;
+    }
     std::string data;
     if (telnet_) {
       std::string replies;
@@ -233,7 +241,13 @@ class ChannelLine : public SerialLine {
       utf8_.Decode(data, decoded);
       data.swap(decoded);
     }
-    buffer_.insert(buffer_.end(), data.begin(), data.end());
+    Keep(data);
+  }
+
+  // Appended one by one: a range inserted into an empty deque goes in at
+  // its front, taking a block of its own for every key.
+  void Keep(std::string_view data) {
+    for (char c : data) buffer_.push_back(c);
   }
 
   // Writes what the channel takes now; true when nothing is left. A failed

@@ -143,8 +143,20 @@ double EventPump::NextTimerDue() const {
 }
 
 bool EventPump::Poll(int timeoutMs, int writeFd, bool* writable) {
-  std::vector<pollfd> fds;
-  std::vector<EventSource*> polled;
+  // Kept between polls: a wait for every key must not allocate. A poll from
+  // inside a source's callback takes lists of its own.
+  std::vector<pollfd> nestedFds;
+  std::vector<EventSource*> nestedPolled;
+  std::vector<pollfd>& fds = polling_ ? nestedFds : pollFds_;
+  std::vector<EventSource*>& polled = polling_ ? nestedPolled : polled_;
+  struct Polling {
+    bool& flag;
+    bool was;
+    ~Polling() { flag = was; }
+  } polling{polling_, polling_};
+  polling_ = true;
+  fds.clear();
+  polled.clear();
   fds.push_back({signalPipe_[0], POLLIN, 0});
   // The descriptor waited on for room goes last, after the sources.
   for (EventSource* s : sources_) {
