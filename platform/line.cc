@@ -265,14 +265,17 @@ class ChannelLine : public SerialLine {
       ssize_t n = outIsSocket_ ? send(outFd_, from, left, MSG_NOSIGNAL) : write(outFd_, from, left);
       if (n > 0) {
         sent += static_cast<size_t>(n);
-        lastProgress_ = Now();
         continue;
       }
       if (n < 0 && errno == EINTR) {
         if (HangupSignalPending()) return false;
         continue;
       }
-      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        // Only a send left unfinished needs the time of its progress.
+        if (sent > 0) lastProgress_ = Now();
+        return false;
+      }
       gone_ = true;  // EPIPE, ECONNRESET, EIO
     }
     if (gone_) {
@@ -290,14 +293,15 @@ class ChannelLine : public SerialLine {
       explicit Busy(bool& f) : flag(f) { flag = true; }
       ~Busy() { flag = false; }
     } busy(flushing_);
+    if (WriteSome()) return true;  // the usual case reads no clock
     lastProgress_ = Now();
     for (;;) {
-      if (WriteSome()) return true;
       if (gone_) return false;
       if (!AwaitWritable(stallSeconds, dispatch)) {
         out_.clear();
         return false;
       }
+      if (WriteSome()) return true;
     }
   }
 
