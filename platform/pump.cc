@@ -100,7 +100,9 @@ bool ArmWakeAlarm(double at, double now) {
     gAlarm.made = sigaction(SIGALRM, &sa, nullptr) == 0 &&
                   timer_create(CLOCK_MONOTONIC, &event, &gAlarm.timer) == 0;
   }
-  if (!gAlarm.made || !std::isfinite(at)) return false;
+  // Weeks away (a time-out capped by the poll does for that) or never: no
+  // alarm.
+  if (!gAlarm.made || !(at - now < 1e6)) return false;
   // Set for no later than `at` and still to ring: it does for this wait.
   if (!gAlarmRang && gAlarm.setFor > now && gAlarm.setFor <= at) return true;
   gAlarmRang = 0;
