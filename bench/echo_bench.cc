@@ -124,7 +124,7 @@ Samples Round(int keys, bool door, const char* baseline) {
     _exit(127);
   }
   close(fds[0]);
-  if (door) ReadThrough(fds[1], "\x1b[2J");
+  if (door) ReadThrough(fds[1], "\x1b[2J\x1b[H");  // the clear screen
   Samples s = Type(fds[1], keys, door);
   if (!door && write(fds[1], "", 1) != 1) Die("stop");
   close(fds[1]);

@@ -2,6 +2,7 @@
 // screen through DoorPrint, LineBreaks and ClearScreen.
 #include "door/printer.h"
 
+#include <charconv>
 #include <string>
 
 #include "door/door.h"
@@ -20,12 +21,20 @@ constexpr const char* kForeground[16] = {"[0;30;", "[0;34;", "[0;32;", "[0;36;",
                                          "[1;31;", "[1;35;", "[1;33;", "[1;37;"};
 constexpr const char* kBackground[8] = {"40m", "44m", "42m", "46m", "41m", "45m", "43m", "47m"};
 
-std::string ColourSequence(int fg, int bg, bool blink) {
-  std::string seq(1, kEsc);
-  seq += kForeground[fg];
-  seq += kBackground[bg];
-  if (blink) seq[2] = '5';
-  return seq;
+// Appends the colour sequence: ESC, the foreground prefix, the background.
+void AppendColour(std::string& out, int fg, int bg, bool blink) {
+  const char* fore = kForeground[fg];
+  const char head[3] = {kEsc, fore[0], blink ? '5' : fore[1]};
+  out.append(head, 3);
+  out.append(fore + 2, 4);  // ";30;"
+  out.append(kBackground[bg], 3);
+}
+
+void AppendNumber(std::string& out, int value) {
+  char digits[12];
+  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+  (void)ec;  // an int always fits
+  out.append(digits, end);
 }
 
 // The code characters in the order they are looked for, with their colours
@@ -38,25 +47,26 @@ struct ColourCode {
 constexpr ColourCode kCodes[] = {{'@', 11, 3}, {'^', 12, 4}, {'|', 13, 5}, {'~', 9, 1},
                                  {'`', 10, 2}, {'{', 14, 6}, {'}', 15, 7}};
 
-// A text split at its one interpreted pair of code characters.
+// A text split at its one interpreted pair of code characters (views into
+// the text).
 struct CodedText {
   bool found = false;
-  std::string before, middle, after;
+  std::string_view before, middle, after;
   int codeColour = 0;
 };
 
-CodedText FindCodePair(const std::string& text) {
+CodedText FindCodePair(std::string_view text) {
   CodedText coded;
   for (const ColourCode& code : kCodes) {
     size_t open = text.find(code.mark);
-    if (open == std::string::npos) continue;
+    if (open == std::string_view::npos) continue;
     size_t close = text.find(code.mark, open + 1);
-    if (close == std::string::npos) continue;
+    if (close == std::string_view::npos) continue;
     coded.found = true;
     coded.before = text.substr(0, open);
     coded.codeColour = code.light;
     if (open > 0 && text[open - 1] == '*') {
-      coded.before.pop_back();
+      coded.before.remove_suffix(1);
       coded.codeColour = code.dark;
     }
     coded.middle = text.substr(open + 1, close - open - 1);
@@ -86,7 +96,13 @@ void DoorPrinter::DoorPrint(std::string_view text, const PrintStyle& style) {
   int fg = style.fg, bg = style.bg;
   if (style.row != 0) cursorRow_ = static_cast<int16_t>(style.row);
   if (style.col != 0) cursorCol_ = static_cast<int16_t>(style.col);
-  const std::string whole = CaseChanged(text, style.letters);
+  // Only a change of case copies the text: an echoed key is printed as it is.
+  std::string cased;
+  std::string_view whole = text;
+  if (style.letters != LetterCase::kAsGiven) {
+    cased = CaseChanged(text, style.letters);
+    whole = cased;
+  }
   if (style.centre) cursorCol_ = static_cast<int16_t>((80 - static_cast<int>(whole.size())) / 2);
 
   if (fg < 0 || fg > 15) fg = 15;
@@ -102,27 +118,42 @@ void DoorPrinter::DoorPrint(std::string_view text, const PrintStyle& style) {
   if (noColourCodes_ == 0) coded = FindCodePair(whole);
   if (coded.found && !colour) coded.codeColour = 15;
 
-  std::string remoteForm, plainForm;
-  const std::string callSequence = ColourSequence(fg, bg, blinking && !coded.found);
-  if (coded.found) {
-    if (!coded.before.empty()) remoteForm = callSequence + coded.before;
-    remoteForm += ColourSequence(coded.codeColour, bg, blinking) + coded.middle;
-    remoteForm += std::string(1, kEsc) + "[0m" + callSequence + coded.after;
-    plainForm = coded.before + coded.middle + coded.after;
-  } else {
-    remoteForm = callSequence + whole;
-    plainForm = whole;
-  }
-
   cursorRow_ = Clamp(cursorRow_, 1, kLastRow);
   cursorCol_ = Clamp(cursorCol_, 1, kLastCol);
 
-  std::string remote;
-  if (call.ansiOn == -1) {
-    remote = std::string(1, kEsc) + "[" + std::to_string(cursorRow_) + ";" +
-             std::to_string(cursorCol_) + "f" + (colour ? remoteForm : plainForm);
+  // What the caller gets, put together in one buffer kept between prints.
+  std::string& remote = wire_;
+  remote.clear();
+  const bool ansi = call.ansiOn == -1;
+  if (ansi) {
+    remote.append("\x1b[", 2);
+    AppendNumber(remote, cursorRow_);
+    remote += ';';
+    AppendNumber(remote, cursorCol_);
+    remote += 'f';
+  }
+  if (ansi && colour) {
+    if (coded.found) {
+      if (!coded.before.empty()) {
+        AppendColour(remote, fg, bg, false);
+        remote += coded.before;
+      }
+      AppendColour(remote, coded.codeColour, bg, blinking);
+      remote += coded.middle;
+      remote += kEsc;
+      remote += "[0m";
+      AppendColour(remote, fg, bg, false);
+      remote += coded.after;
+    } else {
+      AppendColour(remote, fg, bg, blinking);
+      remote += whole;
+    }
+  } else if (coded.found) {
+    remote += coded.before;
+    remote += coded.middle;
+    remote += coded.after;
   } else {
-    remote = plainForm;
+    remote += whole;
   }
   if (style.beep) remote += '\x07';
 
@@ -151,7 +182,7 @@ void DoorPrinter::DoorPrint(std::string_view text, const PrintStyle& style) {
     cursorCol_ = Clamp(cursorCol_ + static_cast<int>(whole.size()), 1, kLastCol);
   }
   // The reset goes only to a terminal that takes escape sequences.
-  if (blinking && call.localMode != 1 && call.ansiOn == -1) Send(std::string(1, kEsc) + "[0m");
+  if (blinking && call.localMode != 1 && ansi) Send("\x1b[0m");
   door_.screen().SetColour(15, 0);
   noColourCodes_ = 0;
 }

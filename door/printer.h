@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace tangloom {
@@ -69,6 +70,7 @@ class DoorPrinter {
   int16_t cursorCol_ = 1;
   int16_t noColourCodes_ = 0;
   bool carrierEventArmed_ = false;
+  std::string wire_;  // the bytes of one print, its capacity kept
 };
 
 }  // namespace tangloom

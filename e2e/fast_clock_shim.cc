@@ -9,7 +9,8 @@
 //                         epoch (else the real one)
 //
 // CLOCK_MONOTONIC and CLOCK_REALTIME run fast from the base on; a poll()
-// waits its time-out divided by the speed.
+// waits its time-out divided by the speed, and a timer set for an absolute
+// time (the pump's wake-up alarm) rings when the fast clock reaches it.
 #include <dlfcn.h>
 #include <poll.h>
 #include <time.h>
@@ -26,6 +27,7 @@ struct FastClock {
   bool on = false;
   int (*realClockGettime)(clockid_t, timespec*) = nullptr;
   int (*realPoll)(pollfd*, nfds_t, int) = nullptr;
+  int (*realTimerSettime)(timer_t, int, const itimerspec*, itimerspec*) = nullptr;
 };
 
 double Seconds(const timespec& ts) {
@@ -46,6 +48,8 @@ FastClock& Clock() {
     c.realClockGettime =
         reinterpret_cast<int (*)(clockid_t, timespec*)>(dlsym(RTLD_NEXT, "clock_gettime"));
     c.realPoll = reinterpret_cast<int (*)(pollfd*, nfds_t, int)>(dlsym(RTLD_NEXT, "poll"));
+    c.realTimerSettime = reinterpret_cast<int (*)(timer_t, int, const itimerspec*, itimerspec*)>(
+        dlsym(RTLD_NEXT, "timer_settime"));
     const char* speed = std::getenv("TANGLOOM_CLOCK_SPEED");
     const char* base = std::getenv("TANGLOOM_CLOCK_BASE");
     if (speed == nullptr || base == nullptr || c.realClockGettime == nullptr) return c;
@@ -81,4 +85,19 @@ extern "C" int poll(pollfd* fds, nfds_t count, int timeoutMs) {
   FastClock& c = Clock();
   if (c.on && timeoutMs > 0) timeoutMs = static_cast<int>(std::ceil(timeoutMs / c.speed));
   return c.realPoll(fds, count, timeoutMs);
+}
+
+extern "C" int timer_settime(timer_t timer, int flags, const itimerspec* value, itimerspec* old) {
+  FastClock& c = Clock();
+  if (c.realTimerSettime == nullptr) return -1;
+  if (!c.on || value == nullptr || (flags & TIMER_ABSTIME) == 0 ||
+      (value->it_value.tv_sec == 0 && value->it_value.tv_nsec == 0)) {
+    return c.realTimerSettime(timer, flags, value, old);
+  }
+  // The fast moment on the real clock (monotonic timers only are set so).
+  itimerspec real = *value;
+  const double at = c.base + (Seconds(value->it_value) - c.base) / c.speed;
+  real.it_value = Timespec(at > 0 ? at : 1e-9);
+  if (real.it_value.tv_nsec < 999999999L) ++real.it_value.tv_nsec;  // not a hair early
+  return c.realTimerSettime(timer, flags, &real, old);
 }

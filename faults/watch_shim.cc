@@ -9,7 +9,10 @@
 //                        once, and so does a poll with a time limit that
 //                        finds nothing ready; the monotonic clock moves on by
 //                        the time they were asked for (a wait of 30 seconds
-//                        in a few milliseconds); other clocks are left alone
+//                        in a few milliseconds); other clocks are left alone.
+//                        An absolute timer (the pump's wake-up alarm) is set
+//                        on that moved clock, and a poll without a time limit
+//                        while one is set counts as a poll until it rings
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -45,6 +48,14 @@ void Skip(const timespec* request) {
   if (request != nullptr) {
     skipped += static_cast<long long>(request->tv_sec) * 1000000000LL + request->tv_nsec;
   }
+}
+
+// The absolute expiry of the last timer set (monotonic as the program sees
+// it, skips included), in nanoseconds; -1 when none is set.
+long long alarmAt = -1;
+
+long long Nanoseconds(const timespec& ts) {
+  return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
 }
 
 // Called after an open that may have created `path`.
@@ -135,9 +146,35 @@ int nanosleep(const timespec* request, timespec* remaining) {
   return 0;
 }
 
+int timer_settime(timer_t timer, int flags, const itimerspec* value, itimerspec* old) {
+  using Fn = int (*)(timer_t, int, const itimerspec*, itimerspec*);
+  static Fn real = Next<Fn>("timer_settime");
+  if (!Skipping() || value == nullptr) return real(timer, flags, value, old);
+  const long long expiry = Nanoseconds(value->it_value);
+  if (expiry == 0 || (flags & TIMER_ABSTIME) == 0) {
+    alarmAt = -1;
+    return real(timer, flags, value, old);
+  }
+  alarmAt = expiry;
+  // The real timer runs on the real clock: the skips are taken off.
+  itimerspec shifted = *value;
+  const long long realExpiry = expiry - skipped > 0 ? expiry - skipped : 1;
+  shifted.it_value.tv_sec = static_cast<time_t>(realExpiry / 1000000000LL);
+  shifted.it_value.tv_nsec = static_cast<long>(realExpiry % 1000000000LL);
+  return real(timer, flags, &shifted, old);
+}
+
 int poll(pollfd* fds, nfds_t count, int timeoutMs) {
   using Fn = int (*)(pollfd*, nfds_t, int);
   static Fn real = Next<Fn>("poll");
+  if (Skipping() && timeoutMs < 0 && alarmAt >= 0) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long long left = alarmAt - Nanoseconds(now);
+    const long long ms = left > 0 ? (left + 999999) / 1000000 : 0;
+    timeoutMs = ms > 2000000000LL ? 2000000000 : static_cast<int>(ms);
+    if (timeoutMs == 0) return real(fds, count, 0);
+  }
   if (!Skipping() || timeoutMs <= 0) return real(fds, count, timeoutMs);
   const int ready = real(fds, count, 0);
   if (ready == 0) skipped += static_cast<long long>(timeoutMs) * 1000000LL;

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "platform/signals.h"
+
 namespace tangloom {
 
 namespace {
@@ -36,7 +38,9 @@ void SystemClock::Wait(PumpWait& wait) {
   // a look at the descriptors before it would cost every key a second poll.
   if (wait.Ready()) return;
   const double wake = wait.Wake();
-  const int timeout = wake == kNever ? -1 : TimeoutMs(wake - Monotonic());
+  const double now = Monotonic();
+  int timeout = wake == kNever ? -1 : TimeoutMs(wake - now);
+  if (timeout > 0 && wait.WokenByAlarm() && ArmWakeAlarm(wake, now)) timeout = -1;
   if (timeout != 0) wait.BeforeBlock();
   wait.Poll(timeout);
 }

@@ -26,6 +26,9 @@ class PumpWait {
   virtual bool Poll(int timeoutMs) = 0;
   /// Just before the wait really blocks (the console paints its screen).
   virtual void BeforeBlock() = 0;
+  /// The poll also returns when the wake-up alarm rings (ArmWakeAlarm), so
+  /// that it needs no time-out of its own.
+  virtual bool WokenByAlarm() const { return false; }
 };
 
 class Clock {
@@ -42,7 +45,8 @@ class Clock {
   virtual void Wait(PumpWait& wait) = 0;
 };
 
-/// Real time: waits block in poll().
+/// Real time: waits block in poll(), woken by the deadline's alarm where the
+/// wait takes one, else by the poll's time-out.
 class SystemClock : public Clock {
  public:
   /// `wall` reads the local date and time (the system's by default).

@@ -114,6 +114,10 @@ class ChannelLine : public SerialLine {
     }
     if (!open_) return true;
     if (gone_) return false;
+    if (!choice_.utf8 && (!telnet_ || bytes.find('\xff') == std::string_view::npos)) {
+      out_.append(bytes);  // nothing to encode or escape
+      return true;
+    }
     std::string wire = choice_.utf8 ? Cp437ToUtf8(bytes) : std::string(bytes);
     if (telnet_) wire = TelnetCodec::Escape(wire);
     out_ += wire;
@@ -216,6 +220,10 @@ class ChannelLine : public SerialLine {
   }
 
   void Take(std::string_view raw) {
+    if (!telnet_ && !choice_.utf8) {
+      Keep(raw);  // taken as it came
+      return;
+    }
     std::string data;
     if (telnet_) {
       std::string replies;
@@ -233,7 +241,13 @@ class ChannelLine : public SerialLine {
       utf8_.Decode(data, decoded);
       data.swap(decoded);
     }
-    buffer_.insert(buffer_.end(), data.begin(), data.end());
+    Keep(data);
+  }
+
+  // Appended one by one: a range inserted into an empty deque goes in at
+  // its front, taking a block of its own for every key.
+  void Keep(std::string_view data) {
+    for (char c : data) buffer_.push_back(c);
   }
 
   // Writes what the channel takes now; true when nothing is left. A failed
@@ -251,14 +265,17 @@ class ChannelLine : public SerialLine {
       ssize_t n = outIsSocket_ ? send(outFd_, from, left, MSG_NOSIGNAL) : write(outFd_, from, left);
       if (n > 0) {
         sent += static_cast<size_t>(n);
-        lastProgress_ = Now();
         continue;
       }
       if (n < 0 && errno == EINTR) {
         if (HangupSignalPending()) return false;
         continue;
       }
-      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        // Only a send left unfinished needs the time of its progress.
+        if (sent > 0) lastProgress_ = Now();
+        return false;
+      }
       gone_ = true;  // EPIPE, ECONNRESET, EIO
     }
     if (gone_) {
@@ -276,14 +293,15 @@ class ChannelLine : public SerialLine {
       explicit Busy(bool& f) : flag(f) { flag = true; }
       ~Busy() { flag = false; }
     } busy(flushing_);
+    if (WriteSome()) return true;  // the usual case reads no clock
     lastProgress_ = Now();
     for (;;) {
-      if (WriteSome()) return true;
       if (gone_) return false;
       if (!AwaitWritable(stallSeconds, dispatch)) {
         out_.clear();
         return false;
       }
+      if (WriteSome()) return true;
     }
   }
 

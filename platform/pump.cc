@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +20,16 @@ namespace {
 
 volatile sig_atomic_t gHangupPending = 0;
 volatile sig_atomic_t gSignalFd = -1;  // write end of the owning pump's self-pipe
+volatile sig_atomic_t gWakeFd = -1;    // write end of the self-pipe of the pump that waits
+
+// The wake-up alarm: one POSIX timer for the process, made at its first use.
+struct WakeAlarm {
+  bool tried = false;
+  bool made = false;
+  timer_t timer{};
+  double setFor = -kNever;  // the time asked of the last arming
+};
+WakeAlarm gAlarm;
 
 // The dispositions found before a pump took the signals, put back by its
 // destructor.
@@ -34,6 +45,26 @@ extern "C" void OnHangupSignal(int) {
     (void)ignored;
   }
   errno = saved;
+}
+
+volatile sig_atomic_t gAlarmRang = 0;
+
+extern "C" void OnWakeAlarm(int) {
+  int saved = errno;
+  gAlarmRang = 1;
+  int fd = gWakeFd;
+  if (fd >= 0) {
+    ssize_t ignored = write(fd, "a", 1);
+    (void)ignored;
+  }
+  errno = saved;
+}
+
+void DisarmWakeAlarm() {
+  if (!gAlarm.made) return;
+  const itimerspec off{};
+  timer_settime(gAlarm.timer, 0, &off, nullptr);
+  gAlarm.setFor = -kNever;
 }
 
 void SetAction(int sig, void (*handler)(int), struct sigaction* old) {
@@ -56,6 +87,40 @@ void IgnoreSigpipe() {
   signal(SIGPIPE, SIG_IGN);
 }
 
+bool ArmWakeAlarm(double at, double now) {
+  if (!gAlarm.tried) {
+    gAlarm.tried = true;
+    struct sigaction sa {};
+    sa.sa_handler = OnWakeAlarm;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigevent event{};
+    event.sigev_notify = SIGEV_SIGNAL;
+    event.sigev_signo = SIGALRM;
+    gAlarm.made = sigaction(SIGALRM, &sa, nullptr) == 0 &&
+                  timer_create(CLOCK_MONOTONIC, &event, &gAlarm.timer) == 0;
+  }
+  // Weeks away (a time-out capped by the poll does for that) or never: no
+  // alarm.
+  if (!gAlarm.made || !(at - now < 1e6)) return false;
+  // Set for no later than `at` and still to ring: it does for this wait.
+  if (!gAlarmRang && gAlarm.setFor > now && gAlarm.setFor <= at) return true;
+  gAlarmRang = 0;
+  // A microsecond late rather than a hair early: the reading after the
+  // wake-up must have reached `at`.
+  const double ring = at + 1e-6;
+  itimerspec when{};
+  when.it_value.tv_sec = static_cast<time_t>(std::floor(ring));
+  when.it_value.tv_nsec = static_cast<long>(std::ceil((ring - std::floor(ring)) * 1e9));
+  if (when.it_value.tv_nsec >= 1000000000L) {
+    ++when.it_value.tv_sec;
+    when.it_value.tv_nsec -= 1000000000L;
+  }
+  if (timer_settime(gAlarm.timer, TIMER_ABSTIME, &when, nullptr) != 0) return false;
+  gAlarm.setFor = at;
+  return true;
+}
+
 EventPump::EventPump(Clock& clock) : clock_(clock) {
   if (pipe2(signalPipe_, O_NONBLOCK | O_CLOEXEC) != 0) {
     throw std::system_error(errno, std::generic_category(), "event pump self-pipe");
@@ -63,6 +128,11 @@ EventPump::EventPump(Clock& clock) : clock_(clock) {
 }
 
 EventPump::~EventPump() {
+  if (gWakeFd == signalPipe_[1]) {
+    // No pump waits now: a late ring would only cut short other calls.
+    gWakeFd = -1;
+    DisarmWakeAlarm();
+  }
   if (gInstalled && gSignalFd == signalPipe_[1]) {
     sigaction(SIGHUP, &gOldHup, nullptr);
     sigaction(SIGTERM, &gOldTerm, nullptr);
@@ -143,8 +213,20 @@ double EventPump::NextTimerDue() const {
 }
 
 bool EventPump::Poll(int timeoutMs, int writeFd, bool* writable) {
-  std::vector<pollfd> fds;
-  std::vector<EventSource*> polled;
+  // Kept between polls: a wait for every key must not allocate. A poll from
+  // inside a source's callback takes lists of its own.
+  std::vector<pollfd> nestedFds;
+  std::vector<EventSource*> nestedPolled;
+  std::vector<pollfd>& fds = polling_ ? nestedFds : pollFds_;
+  std::vector<EventSource*>& polled = polling_ ? nestedPolled : polled_;
+  struct Polling {
+    bool& flag;
+    bool was;
+    ~Polling() { flag = was; }
+  } polling{polling_, polling_};
+  polling_ = true;
+  fds.clear();
+  polled.clear();
   fds.push_back({signalPipe_[0], POLLIN, 0});
   // The descriptor waited on for room goes last, after the sources.
   for (EventSource* s : sources_) {
@@ -177,7 +259,10 @@ bool EventPump::Poll(int timeoutMs, int writeFd, bool* writable) {
 class EventPump::Step final : public PumpWait {
  public:
   Step(EventPump& pump, double deadline, bool hangupPending, int writeFd = -1)
-      : pump_(pump), deadline_(deadline), hangupPending_(hangupPending), writeFd_(writeFd) {}
+      : pump_(pump), deadline_(deadline), hangupPending_(hangupPending), writeFd_(writeFd) {
+    // Before the clock looks at the alarm: a ring from now on wakes this poll.
+    gWakeFd = pump_.signalPipe_[1];
+  }
 
   /// A wait for room on a descriptor ends on room alone: buffered input must
   /// not make it return at once, again and again.
@@ -198,6 +283,7 @@ class EventPump::Step final : public PumpWait {
   void BeforeBlock() override {
     if (pump_.beforeBlock_) pump_.beforeBlock_();
   }
+  bool WokenByAlarm() const override { return true; }  // its poll takes the self-pipe
 
  private:
   EventPump& pump_;

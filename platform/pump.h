@@ -1,6 +1,8 @@
 // The event pump: the one place where either program waits.
 #pragma once
 
+#include <poll.h>
+
 #include <functional>
 #include <vector>
 
@@ -92,6 +94,9 @@ class EventPump {
   std::function<void()> beforeBlock_;
   std::function<void()> beforeWait_;
   std::function<void()> hangup_;
+  std::vector<pollfd> pollFds_;
+  std::vector<EventSource*> polled_;
+  bool polling_ = false;  // pollFds_ and polled_ are in use
   int signalPipe_[2] = {-1, -1};
   bool hangupRunning_ = false;
 };

@@ -276,6 +276,38 @@ TEST(RealPump, TimerEndsBlockingWait) {
   EXPECT_LT(clock.Monotonic(), giveUp);
 }
 
+// The wake-up alarm keeps every deadline: a deadline nearer than the alarm
+// set for the tick, a later one after it rang, one nearer again. No wait
+// ends before its deadline is reached, none long after.
+TEST(RealPump, DeadlinesHoldWithTheWakeUpAlarm) {
+  SystemClock clock;
+  EventPump pump(clock);
+  PipeSource idle;
+  pump.AddSource(&idle);
+  int ticks = 0;
+  pump.AddTimer(30, true, [&] { ++ticks; });
+  for (double after : {0.03, 0.06, 0.01, 0.02}) {
+    SCOPED_TRACE(after);
+    const double deadline = clock.Monotonic() + after;
+    int waits = 0;
+    while (clock.Monotonic() < deadline && waits < 1000) {
+      pump.Wait(deadline);
+      ++waits;
+    }
+    EXPECT_GE(clock.Monotonic(), deadline);
+    EXPECT_LT(clock.Monotonic(), deadline + 1);
+    EXPECT_LE(waits, 3);  // woken by the alarm, not by polling again and again
+  }
+  double firedAt = -1;
+  const double due = clock.Monotonic() + 0.02;
+  pump.AddTimer(0.02, false, [&] { firedAt = clock.Monotonic(); });
+  const double giveUp = clock.Monotonic() + 5;
+  while (firedAt < 0 && clock.Monotonic() < giveUp) pump.Wait(giveUp);
+  EXPECT_GE(firedAt, due);
+  EXPECT_LT(firedAt, due + 1);
+  EXPECT_EQ(ticks, 0);
+}
+
 TEST(RealPump, SignalWakesBlockedWait) {
   SystemClock clock;
   EventPump pump(clock);

@@ -10,4 +10,13 @@ bool HangupSignalPending();
 /// Writes to a vanished peer report EPIPE instead of killing the program.
 void IgnoreSigpipe();
 
+/// Wakes the pump's wait under way at `at` (CLOCK_MONOTONIC seconds, as
+/// Monotonic() gives them) by SIGALRM, whose handler writes to that pump's
+/// self-pipe: the poll then takes no time-out, which would arm a kernel timer
+/// at every wait. The alarm may ring earlier (a wait that ends early is taken
+/// again), never later; it is set anew only when `at` comes before the time
+/// it is set for, or that time has passed. False when the program has no
+/// alarm: the poll takes the time-out.
+bool ArmWakeAlarm(double at, double now);
+
 }  // namespace tangloom
