@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <stdexcept>
 #include <system_error>
 
@@ -67,6 +68,15 @@ void DisarmWakeAlarm() {
   gAlarm.setFor = -kNever;
 }
 
+// A BBS may start the door with signals blocked, and a blocked mask is
+// inherited: the signals the pump lives by must reach it.
+void Unblock(std::initializer_list<int> signals) {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : signals) sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
 void SetAction(int sig, void (*handler)(int), struct sigaction* old) {
   struct sigaction sa {};
   sa.sa_handler = handler;
@@ -99,6 +109,7 @@ bool ArmWakeAlarm(double at, double now) {
     event.sigev_signo = SIGALRM;
     gAlarm.made = sigaction(SIGALRM, &sa, nullptr) == 0 &&
                   timer_create(CLOCK_MONOTONIC, &event, &gAlarm.timer) == 0;
+    Unblock({SIGALRM});
   }
   // Weeks away (a time-out capped by the poll does for that) or never: no
   // alarm.
@@ -190,6 +201,7 @@ void EventPump::SetHangupHandler(std::function<void()> handler) {
   SetAction(SIGTERM, OnHangupSignal, &oldTerm);
   SetAction(SIGINT, SIG_IGN, &oldInt);
   SetAction(SIGPIPE, SIG_IGN, &oldPipe);
+  Unblock({SIGHUP, SIGTERM});
   if (!gInstalled) {
     gOldHup = oldHup;
     gOldTerm = oldTerm;

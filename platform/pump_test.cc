@@ -13,6 +13,7 @@
 
 #include "platform/program_end.h"
 #include "platform/testing/fakes.h"
+#include "testing/child.h"
 
 namespace tangloom {
 namespace {
@@ -321,6 +322,31 @@ TEST(RealPump, SignalWakesBlockedWait) {
   pump.Wait(kNever);
   bbs.join();
   EXPECT_EQ(hangups, 1);
+}
+
+// A BBS that starts the door with the pump's signals blocked: deadlines and
+// hang-ups still reach it (in a child, so the test's own mask stays).
+TEST(RealPump, SignalsBlockedByTheParentStillArrive) {
+  testing::Child child = testing::Child::Fork([] {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : {SIGALRM, SIGHUP, SIGTERM}) sigaddset(&set, sig);
+    sigprocmask(SIG_BLOCK, &set, nullptr);
+    SystemClock clock;
+    EventPump pump(clock);
+    PipeSource idle;
+    pump.AddSource(&idle);
+    int hangups = 0;
+    pump.SetHangupHandler([&] { ++hangups; });
+    pump.AddTimer(30, true, [] {});  // an alarm set far off first
+    const double deadline = clock.Monotonic() + 0.02;
+    for (int waits = 0; clock.Monotonic() < deadline && waits < 3; ++waits) pump.Wait(deadline);
+    if (clock.Monotonic() < deadline) return 1;
+    kill(getpid(), SIGTERM);
+    pump.Wait(clock.Monotonic() + 5);
+    return hangups == 1 ? 0 : 2;
+  });
+  EXPECT_EQ(child.Wait(10), std::optional<int>(0));
 }
 
 }  // namespace
