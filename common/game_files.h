@@ -101,6 +101,7 @@ class StreamedRecords {
   size_t pos_ = 0;
   size_t end_ = 0;
   bool eof_ = false;
+  size_t classified_ = 0;  // the buffer's bytes ScoreFileReader has masks of
   uint64_t device_ = 0, inode_ = 0;
   int64_t size_ = 0, modified_ = 0;  // at the opening; modified in nanoseconds
 };
@@ -121,9 +122,13 @@ class ScoreFileReader : public StreamedRecords {
   bool RecordAsWritten() const { return fast_; }
 
  private:
+  void ClassifyBuffer();
+  bool WindowRecord();
   bool FastRecord();
   void SlowRecord();
 
+  std::vector<uint64_t> stopMasks_;   // per 64 bytes of the buffer: quotes, control bytes
+  std::vector<uint64_t> quoteMasks_;  // quotes
   uint64_t start_ = 0;
   bool fast_ = false;
   ScoreRecordView view_;
