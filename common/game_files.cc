@@ -204,12 +204,14 @@ void ScoreFileReader::ClassifyBuffer() {
   if (stopMasks_.size() < blocks) {
     stopMasks_.resize(blocks);
     quoteMasks_.resize(blocks);
+    lineEndMasks_.resize(blocks);
   }
   const __m128i quote = _mm_set1_epi8('"');
   const __m128i below = _mm_set1_epi8(31);
   const __m128i del = _mm_set1_epi8(127);
+  const __m128i lf = _mm_set1_epi8('\n');
   for (size_t n = classified_ / 64; n < blocks; ++n) {
-    uint64_t stops = 0, quotes = 0;
+    uint64_t stops = 0, quotes = 0, lineEnds = 0;
     for (int k = 0; k < 4; ++k) {
       const __m128i x =
           _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer_.data() + 64 * n + 16 * k));
@@ -217,10 +219,13 @@ void ScoreFileReader::ClassifyBuffer() {
       const __m128i c =
           _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(x, below), x), _mm_cmpeq_epi8(x, del));
       quotes |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(q))} << (16 * k);
+      lineEnds |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, lf)))}
+                  << (16 * k);
       stops |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_or_si128(q, c)))} << (16 * k);
     }
     stopMasks_[n] = stops;
     quoteMasks_[n] = quotes;
+    lineEndMasks_[n] = lineEnds;
   }
   classified_ = blocks * 64;
 #endif
@@ -235,13 +240,6 @@ uint64_t MaskAt(const std::vector<uint64_t>& masks, size_t at) {
   return shift == 0 ? masks[n] : (masks[n] >> shift) | (masks[n + 1] << (64 - shift));
 }
 
-// The lowest set bit of `mask` at or above `from`, or 64.
-int StopFrom(uint64_t mask, int from) {
-  if (from >= 64) return 64;
-  mask &= ~uint64_t{0} << from;
-  return mask == 0 ? 64 : __builtin_ctzll(mask);
-}
-
 }  // namespace
 
 // A record of the written form that lies whole in the next 64 bytes, with at
@@ -252,23 +250,36 @@ bool ScoreFileReader::WindowRecord() {
 #if defined(__SSE2__)
   if (end_ - pos_ < 64) return false;
   const char* s = buffer_.data() + pos_;
-  if (*s != '"') return false;
   if (classified_ < pos_ + 64) ClassifyBuffer();
-  const uint64_t stops = MaskAt(stopMasks_, pos_);
-  const uint64_t quotes = MaskAt(quoteMasks_, pos_);
-  const int nameEnd = StopFrom(stops, 1);
-  if (nameEnd > 60 || !(quotes >> nameEnd & 1) || s[nameEnd + 1] != ',' || s[nameEnd + 2] != '"') {
+  // The record ends at the first LF: the only step that waits on the last
+  // record, so the tests below of one record overlap the next.
+  const uint64_t lineEnds = MaskAt(lineEndMasks_, pos_);
+  if (lineEnds == 0) return false;
+  const int lf = __builtin_ctzll(lineEnds);
+  const int cr = lf - 1;
+  if (cr < 8) return false;
+  const uint64_t inRecord = lf == 63 ? ~uint64_t{0} : (uint64_t{1} << (lf + 1)) - 1;
+  const uint64_t stops = MaskAt(stopMasks_, pos_) & inRecord;
+  uint64_t quotes = MaskAt(quoteMasks_, pos_) & inRecord;
+  // Four quotes, the first leading, and no other stop but the CR LF.
+  if ((stops & ~quotes) != (uint64_t{3} << cr) || s[cr] != '\r' || (quotes & 1) == 0) {
     return false;
   }
-  const int dateEnd = StopFrom(stops, nameEnd + 3);
-  if (dateEnd > 61 || !(quotes >> dateEnd & 1) || s[dateEnd + 1] != ',') return false;
+  quotes &= quotes - 1;
+  const int nameEnd = __builtin_ctzll(quotes | uint64_t{1} << 63);
+  quotes &= quotes - 1;
+  const int dateStart = __builtin_ctzll(quotes | uint64_t{1} << 63);
+  quotes &= quotes - 1;
+  const int dateEnd = __builtin_ctzll(quotes | uint64_t{1} << 63);
+  quotes &= quotes - 1;
+  if (quotes != 0 || dateEnd >= cr || dateStart != nameEnd + 2 || s[nameEnd + 1] != ',' ||
+      s[dateEnd + 1] != ',') {
+    return false;
+  }
   const bool negative = s[dateEnd + 2] == '-';
   const int digits = dateEnd + 2 + (negative ? 1 : 0);
-  const int cr = StopFrom(stops, dateEnd + 1);
   const int count = cr - digits;
-  if (cr > 62 || cr < 8 || s[cr] != '\r' || s[cr + 1] != '\n' || count < 1 || count > 8) {
-    return false;
-  }
+  if (count < 1 || count > 8) return false;
   if (s[digits] == '0' && (count > 1 || negative)) return false;
   // The eight bytes before the CR, those before the digits taken as '0' (the
   // first digit in the lowest byte).

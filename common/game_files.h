@@ -127,8 +127,9 @@ class ScoreFileReader : public StreamedRecords {
   bool FastRecord();
   void SlowRecord();
 
-  std::vector<uint64_t> stopMasks_;   // per 64 bytes of the buffer: quotes, control bytes
-  std::vector<uint64_t> quoteMasks_;  // quotes
+  std::vector<uint64_t> stopMasks_;     // per 64 bytes of the buffer: quotes, control bytes
+  std::vector<uint64_t> quoteMasks_;    // quotes
+  std::vector<uint64_t> lineEndMasks_;  // LFs
   uint64_t start_ = 0;
   bool fast_ = false;
   ScoreRecordView view_;
