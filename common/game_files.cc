@@ -198,7 +198,7 @@ bool StreamedRecords::Fill(size_t wanted) {
 }
 
 // Bytes told at once by their masks: bit i of mask n is byte 64 n + i.
-void ScoreFileReader::ClassifyBuffer() {
+void StreamedRecords::ClassifyBuffer() {
 #if defined(__SSE2__)
   const size_t blocks = (end_ + 63) / 64;
   if (stopMasks_.size() < blocks) {
@@ -234,7 +234,7 @@ void ScoreFileReader::ClassifyBuffer() {
 namespace {
 
 // The 64 bits of `masks` from bit `at` on.
-uint64_t MaskAt(const std::vector<uint64_t>& masks, size_t at) {
+[[gnu::always_inline]] inline uint64_t MaskAt(const std::vector<uint64_t>& masks, size_t at) {
   const size_t n = at / 64;
   const unsigned shift = at % 64;
   return shift == 0 ? masks[n] : (masks[n] >> shift) | (masks[n + 1] << (64 - shift));
@@ -242,25 +242,36 @@ uint64_t MaskAt(const std::vector<uint64_t>& masks, size_t at) {
 
 }  // namespace
 
+[[gnu::always_inline]] inline int StreamedRecords::LineAhead(uint64_t& stops, uint64_t& quotes) {
+#if defined(__SSE2__)
+  if (end_ - pos_ < 64) return -1;
+  if (classified_ < pos_ + 64) ClassifyBuffer();
+  // The line ends at the first LF: the only step that waits on the line
+  // before, so the tests of one line overlap the next.
+  const uint64_t lineEnds = MaskAt(lineEndMasks_, pos_);
+  if (lineEnds == 0) return -1;
+  const int lf = __builtin_ctzll(lineEnds);
+  const uint64_t inLine = lf == 63 ? ~uint64_t{0} : (uint64_t{1} << (lf + 1)) - 1;
+  stops = MaskAt(stopMasks_, pos_) & inLine;
+  quotes = MaskAt(quoteMasks_, pos_) & inLine;
+  return lf;
+#else
+  stops = quotes = 0;
+  return -1;
+#endif
+}
+
 // A record of the written form that lies whole in the next 64 bytes, with at
 // most eight digits and eight bytes before its CR, told from the masks of the
 // buffer (no byte-by-byte scan); false leaves it to FastRecord, which accepts
 // the same records and decides every other case.
 bool ScoreFileReader::WindowRecord() {
 #if defined(__SSE2__)
-  if (end_ - pos_ < 64) return false;
   const char* s = buffer_.data() + pos_;
-  if (classified_ < pos_ + 64) ClassifyBuffer();
-  // The record ends at the first LF: the only step that waits on the last
-  // record, so the tests below of one record overlap the next.
-  const uint64_t lineEnds = MaskAt(lineEndMasks_, pos_);
-  if (lineEnds == 0) return false;
-  const int lf = __builtin_ctzll(lineEnds);
+  uint64_t stops, quotes;
+  const int lf = LineAhead(stops, quotes);
   const int cr = lf - 1;
   if (cr < 8) return false;
-  const uint64_t inRecord = lf == 63 ? ~uint64_t{0} : (uint64_t{1} << (lf + 1)) - 1;
-  const uint64_t stops = MaskAt(stopMasks_, pos_) & inRecord;
-  uint64_t quotes = MaskAt(quoteMasks_, pos_) & inRecord;
   // Four quotes, the first leading, and no other stop but the CR LF.
   if ((stops & ~quotes) != (uint64_t{3} << cr) || s[cr] != '\r' || (quotes & 1) == 0) {
     return false;
@@ -403,8 +414,36 @@ const ScoreRecordView& ScoreFileReader::Next() {
   return view_;
 }
 
+// "WORD","CATEGORY" CR LF lying whole in the next 64 bytes with no control
+// byte inside, told from the masks; false leaves it to Next, which accepts
+// the same lines and decides every other case.
+bool WordListReader::WindowEntry() {
+  uint64_t stops, quotes;
+  const int lf = LineAhead(stops, quotes);
+  const int cr = lf - 1;
+  if (cr < 4) return false;
+  const char* s = buffer_.data() + pos_;
+  if ((stops & ~quotes) != (uint64_t{3} << cr) || s[cr] != '\r' || (quotes & 1) == 0) {
+    return false;
+  }
+  quotes &= quotes - 1;
+  const int wordEnd = __builtin_ctzll(quotes | uint64_t{1} << 63);
+  quotes &= quotes - 1;
+  const int category = __builtin_ctzll(quotes | uint64_t{1} << 63);
+  quotes &= quotes - 1;
+  // The fourth and last quote is the one before the CR.
+  if (quotes != (uint64_t{1} << (cr - 1)) || category != wordEnd + 2 || s[wordEnd + 1] != ',') {
+    return false;
+  }
+  entry_.word = std::string_view(s + 1, wordEnd - 1);
+  entry_.category = std::string_view(s + category + 1, cr - 2 - category);
+  pos_ += static_cast<size_t>(lf + 1);
+  return true;
+}
+
 // "WORD","CATEGORY" CR LF with no double quote inside the texts.
 const WordListReader::Entry& WordListReader::Next() {
+  if (WindowEntry()) return entry_;
   for (;;) {
     const char* start = buffer_.data() + pos_;
     const char* end = buffer_.data() + end_;
