@@ -4,8 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "common/failure.h"
 #include "common/files.h"
@@ -64,9 +69,9 @@ std::string ScoreTableText(const ScoreTable& table) {
 namespace {
 
 constexpr size_t kReadBlock = 1 << 18;
-// Bytes past the end of what was read that the fast scan may load (never
-// use): it looks at eight at a time.
-constexpr size_t kPadding = 16;
+// Bytes past the end of what was read that the scans may load (never use):
+// they look at up to 64 at a time.
+constexpr size_t kPadding = 64;
 // The bytes first taken for a record read field by field; doubled while the
 // record runs past them.
 constexpr size_t kSlowWindow = 512;
@@ -75,32 +80,52 @@ int64_t ModifiedNs(const struct stat& st) {
   return int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
 }
 
-// The first double quote in [p, end), or nullptr. Reads up to seven bytes
-// past `end` (the buffer's padding).
-// Written back, a control byte in a text becomes "?": such a record is not
-// in the form it is written in.
-bool HoldsControlBytes(const char* p, const char* end) {
-  for (; p < end; ++p) {
-    const auto byte = static_cast<unsigned char>(*p);
-    if (byte < 32 || byte == 127) return true;
+// The bytes of a text the scans stop at: a double quote always; with
+// `controls`, a control byte as well (written back, it becomes "?", so a
+// record holding one is not in the form it is written in).
+// The first such byte in [p, end), or nullptr. Reads up to 15 bytes past
+// `end` (the buffer's padding).
+template <bool controls>
+const char* FindStop(const char* p, const char* end) {
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i below = _mm_set1_epi8(31);
+  const __m128i del = _mm_set1_epi8(127);
+  for (; p < end; p += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i hit = _mm_cmpeq_epi8(x, quote);
+    if constexpr (controls) {
+      hit = _mm_or_si128(hit, _mm_cmpeq_epi8(_mm_min_epu8(x, below), x));
+      hit = _mm_or_si128(hit, _mm_cmpeq_epi8(x, del));
+    }
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    if (mask != 0) {
+      const char* at = p + __builtin_ctz(mask);
+      return at < end ? at : nullptr;
+    }
   }
-  return false;
-}
-
-const char* FindQuote(const char* p, const char* end) {
+  return nullptr;
+#else
+  // Eight bytes at a time. Each test flags its first byte exactly (a borrow
+  // can only mark bytes after a true one), so the lowest flag is right.
   constexpr uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr uint64_t kQuotes = kOnes * '"';
+  constexpr uint64_t kHigh = kOnes << 7;
   for (; p < end; p += 8) {
     uint64_t word;
     std::memcpy(&word, p, 8);
-    const uint64_t x = word ^ kQuotes;
-    const uint64_t found = (x - kOnes) & ~x & (kOnes << 7);
+    const uint64_t q = word ^ (kOnes * '"');
+    uint64_t found = (q - kOnes) & ~q & kHigh;
+    if constexpr (controls) {
+      const uint64_t d = word ^ (kOnes * 127);
+      found |= ((d - kOnes) & ~d & kHigh) | ((word - kOnes * 32) & ~word & kHigh);
+    }
     if (found != 0) {
       const char* at = p + __builtin_ctzll(found) / 8;
       return at < end ? at : nullptr;
     }
   }
   return nullptr;
+#endif
 }
 
 }  // namespace
@@ -138,7 +163,7 @@ void StreamedRecords::Rewind() {
 void StreamedRecords::SeekTo(uint64_t offset) {
   if (lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) ThrowFileError(errno, path_);
   base_ = offset;
-  pos_ = end_ = 0;
+  pos_ = end_ = classified_ = 0;
   eof_ = false;
 }
 
@@ -150,6 +175,7 @@ void StreamedRecords::CopyTo(uint64_t from, uint64_t to, ReplacementWriter& out)
 bool StreamedRecords::Fill(size_t wanted) {
   if (end_ - pos_ >= wanted) return true;
   if (eof_) return false;
+  classified_ = 0;
   if (pos_ > 0) {
     std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
     end_ -= pos_;
@@ -171,6 +197,129 @@ bool StreamedRecords::Fill(size_t wanted) {
   return end_ >= wanted;
 }
 
+// Bytes told at once by their masks: bit i of mask n is byte 64 n + i.
+void StreamedRecords::ClassifyBuffer() {
+#if defined(__SSE2__)
+  const size_t blocks = (end_ + 63) / 64;
+  if (stopMasks_.size() < blocks) {
+    stopMasks_.resize(blocks);
+    quoteMasks_.resize(blocks);
+    lineEndMasks_.resize(blocks);
+  }
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i below = _mm_set1_epi8(31);
+  const __m128i del = _mm_set1_epi8(127);
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (size_t n = classified_ / 64; n < blocks; ++n) {
+    uint64_t stops = 0, quotes = 0, lineEnds = 0;
+    for (int k = 0; k < 4; ++k) {
+      const __m128i x =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer_.data() + 64 * n + 16 * k));
+      const __m128i q = _mm_cmpeq_epi8(x, quote);
+      const __m128i c =
+          _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(x, below), x), _mm_cmpeq_epi8(x, del));
+      quotes |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(q))} << (16 * k);
+      lineEnds |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, lf)))}
+                  << (16 * k);
+      stops |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_or_si128(q, c)))} << (16 * k);
+    }
+    stopMasks_[n] = stops;
+    quoteMasks_[n] = quotes;
+    lineEndMasks_[n] = lineEnds;
+  }
+  classified_ = blocks * 64;
+#endif
+}
+
+namespace {
+
+// The 64 bits of `masks` from bit `at` on.
+[[gnu::always_inline]] inline uint64_t MaskAt(const std::vector<uint64_t>& masks, size_t at) {
+  const size_t n = at / 64;
+  const unsigned shift = at % 64;
+  return shift == 0 ? masks[n] : (masks[n] >> shift) | (masks[n + 1] << (64 - shift));
+}
+
+}  // namespace
+
+[[gnu::always_inline]] inline int StreamedRecords::LineAhead(uint64_t& stops, uint64_t& quotes) {
+#if defined(__SSE2__)
+  if (end_ - pos_ < 64) return -1;
+  if (classified_ < pos_ + 64) ClassifyBuffer();
+  // The line ends at the first LF: the only step that waits on the line
+  // before, so the tests of one line overlap the next.
+  const uint64_t lineEnds = MaskAt(lineEndMasks_, pos_);
+  if (lineEnds == 0) return -1;
+  const int lf = __builtin_ctzll(lineEnds);
+  const uint64_t inLine = lf == 63 ? ~uint64_t{0} : (uint64_t{1} << (lf + 1)) - 1;
+  stops = MaskAt(stopMasks_, pos_) & inLine;
+  quotes = MaskAt(quoteMasks_, pos_) & inLine;
+  return lf;
+#else
+  stops = quotes = 0;
+  return -1;
+#endif
+}
+
+// A record of the written form that lies whole in the next 64 bytes, with at
+// most eight digits and eight bytes before its CR, told from the masks of the
+// buffer (no byte-by-byte scan); false leaves it to FastRecord, which accepts
+// the same records and decides every other case.
+bool ScoreFileReader::WindowRecord() {
+#if defined(__SSE2__)
+  const char* s = buffer_.data() + pos_;
+  uint64_t stops, quotes;
+  const int lf = LineAhead(stops, quotes);
+  const int cr = lf - 1;
+  if (cr < 8) return false;
+  // Four quotes, the first leading, and no other stop but the CR LF.
+  if ((stops & ~quotes) != (uint64_t{3} << cr) || s[cr] != '\r' || (quotes & 1) == 0) {
+    return false;
+  }
+  quotes &= quotes - 1;
+  const int nameEnd = __builtin_ctzll(quotes | uint64_t{1} << 63);
+  quotes &= quotes - 1;
+  const int dateStart = __builtin_ctzll(quotes | uint64_t{1} << 63);
+  quotes &= quotes - 1;
+  const int dateEnd = __builtin_ctzll(quotes | uint64_t{1} << 63);
+  quotes &= quotes - 1;
+  if (quotes != 0 || dateEnd >= cr || dateStart != nameEnd + 2 || s[nameEnd + 1] != ',' ||
+      s[dateEnd + 1] != ',') {
+    return false;
+  }
+  const bool negative = s[dateEnd + 2] == '-';
+  const int digits = dateEnd + 2 + (negative ? 1 : 0);
+  const int count = cr - digits;
+  if (count < 1 || count > 8) return false;
+  if (s[digits] == '0' && (count > 1 || negative)) return false;
+  // The eight bytes before the CR, those before the digits taken as '0' (the
+  // first digit in the lowest byte).
+  constexpr uint64_t kZeros = 0x3030303030303030ULL;
+  const uint64_t used = ~uint64_t{0} << (8 * (8 - count));
+  uint64_t u;
+  std::memcpy(&u, s + cr - 8, 8);
+  u = (u & used) | (kZeros & ~used);
+  constexpr uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0ULL;
+  if (((u & kHighNibbles) | (((u + 0x0606060606060606ULL) & kHighNibbles) >> 4)) !=
+      0x3333333333333333ULL) {
+    return false;
+  }
+  u -= kZeros;
+  u = (u * 10 + (u >> 8)) & 0x00FF00FF00FF00FFULL;
+  u = (u * 100 + (u >> 16)) & 0x0000FFFF0000FFFFULL;
+  u = (u * 10000 + (u >> 32)) & 0xFFFFFFFFULL;
+  const int64_t value = negative ? -static_cast<int64_t>(u) : static_cast<int64_t>(u);
+  view_.name = std::string_view(s + 1, nameEnd - 1);
+  view_.date = std::string_view(s + nameEnd + 3, dateEnd - nameEnd - 3);
+  view_.score = static_cast<int32_t>(value);
+  view_.text = std::string_view(s, cr + 2);
+  pos_ += view_.text.size();
+  return true;
+#else
+  return false;
+#endif
+}
+
 // "NAME","DATE",SCORE CR LF with no double quote or control byte inside the
 // texts and the score as PlainNumber writes an int32_t ("0", or digits
 // without a leading zero, a minus sign when negative): written back, it gives
@@ -181,15 +330,15 @@ bool ScoreFileReader::FastRecord() {
     const char* end = buffer_.data() + end_;
     bool more = start == end;
     if (!more && *start == '"') {
-      const char* nameEnd = FindQuote(start + 1, end);
-      if (nameEnd == nullptr || end - nameEnd < 3) {
+      const char* nameEnd = FindStop<true>(start + 1, end);
+      if (nameEnd == nullptr || (*nameEnd == '"' && end - nameEnd < 3)) {
         more = true;
-      } else if (nameEnd[1] == ',' && nameEnd[2] == '"') {
+      } else if (*nameEnd == '"' && nameEnd[1] == ',' && nameEnd[2] == '"') {
         const char* date = nameEnd + 3;
-        const char* dateEnd = FindQuote(date, end);
-        if (dateEnd == nullptr || end - dateEnd < 2) {
+        const char* dateEnd = FindStop<true>(date, end);
+        if (dateEnd == nullptr || (*dateEnd == '"' && end - dateEnd < 2)) {
           more = true;
-        } else if (dateEnd[1] == ',') {
+        } else if (*dateEnd == '"' && dateEnd[1] == ',') {
           const char* digits = dateEnd + 2;
           const bool negative = digits < end && *digits == '-';
           if (negative) ++digits;
@@ -205,8 +354,7 @@ bool ScoreFileReader::FastRecord() {
             more = true;
           } else if (d[0] == '\r' && d[1] == '\n' && count > 0 && count <= 10 &&
                      (digits[0] != '0' || (count == 1 && !negative)) && value >= INT32_MIN &&
-                     value <= INT32_MAX && !HoldsControlBytes(start + 1, nameEnd) &&
-                     !HoldsControlBytes(date, dateEnd)) {
+                     value <= INT32_MAX) {
             view_.name = std::string_view(start + 1, nameEnd - start - 1);
             view_.date = std::string_view(date, dateEnd - date);
             view_.score = static_cast<int32_t>(value);
@@ -261,24 +409,52 @@ double ScoreFileReader::ReadCount() {
 
 const ScoreRecordView& ScoreFileReader::Next() {
   start_ = base_ + pos_;
-  fast_ = FastRecord();
+  fast_ = WindowRecord() || FastRecord();
   if (!fast_) SlowRecord();
   return view_;
 }
 
+// "WORD","CATEGORY" CR LF lying whole in the next 64 bytes with no control
+// byte inside, told from the masks; false leaves it to Next, which accepts
+// the same lines and decides every other case.
+bool WordListReader::WindowEntry() {
+  uint64_t stops, quotes;
+  const int lf = LineAhead(stops, quotes);
+  const int cr = lf - 1;
+  if (cr < 4) return false;
+  const char* s = buffer_.data() + pos_;
+  if ((stops & ~quotes) != (uint64_t{3} << cr) || s[cr] != '\r' || (quotes & 1) == 0) {
+    return false;
+  }
+  quotes &= quotes - 1;
+  const int wordEnd = __builtin_ctzll(quotes | uint64_t{1} << 63);
+  quotes &= quotes - 1;
+  const int category = __builtin_ctzll(quotes | uint64_t{1} << 63);
+  quotes &= quotes - 1;
+  // The fourth and last quote is the one before the CR.
+  if (quotes != (uint64_t{1} << (cr - 1)) || category != wordEnd + 2 || s[wordEnd + 1] != ',') {
+    return false;
+  }
+  entry_.word = std::string_view(s + 1, wordEnd - 1);
+  entry_.category = std::string_view(s + category + 1, cr - 2 - category);
+  pos_ += static_cast<size_t>(lf + 1);
+  return true;
+}
+
 // "WORD","CATEGORY" CR LF with no double quote inside the texts.
 const WordListReader::Entry& WordListReader::Next() {
+  if (WindowEntry()) return entry_;
   for (;;) {
     const char* start = buffer_.data() + pos_;
     const char* end = buffer_.data() + end_;
     bool more = start == end;
     if (!more && *start == '"') {
-      const char* wordEnd = FindQuote(start + 1, end);
+      const char* wordEnd = FindStop<false>(start + 1, end);
       if (wordEnd == nullptr || end - wordEnd < 3) {
         more = true;
       } else if (wordEnd[1] == ',' && wordEnd[2] == '"') {
         const char* category = wordEnd + 3;
-        const char* categoryEnd = FindQuote(category, end);
+        const char* categoryEnd = FindStop<false>(category, end);
         if (categoryEnd == nullptr || end - categoryEnd < 3) {
           more = true;
         } else if (categoryEnd[1] == '\r' && categoryEnd[2] == '\n') {

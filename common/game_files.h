@@ -94,6 +94,7 @@ class StreamedRecords {
  protected:
   /// At least `wanted` bytes ahead of `pos_`, unless the file ends first.
   bool Fill(size_t wanted);
+  void ClassifyBuffer();
   /// Runs `parse` on a RecordReader over the bytes ahead, taking more of
   /// the file until the parse is the one the whole file gives.
   template <typename Parse>
@@ -107,6 +108,16 @@ class StreamedRecords {
   size_t pos_ = 0;
   size_t end_ = 0;
   bool eof_ = false;
+  /// The masks of the line starting at the position when it lies whole in
+  /// the next 64 bytes: bit i for the byte i ahead, up to its LF. `stops`:
+  /// double quotes and control bytes (the CR LF among them), `quotes`: the
+  /// double quotes. The LF's place, or -1.
+  int LineAhead(uint64_t& stops, uint64_t& quotes);
+
+  size_t classified_ = 0;            // the buffer's bytes the masks below describe
+  std::vector<uint64_t> stopMasks_;  // per 64 bytes of the buffer
+  std::vector<uint64_t> quoteMasks_;
+  std::vector<uint64_t> lineEndMasks_;  // LFs
   uint64_t device_ = 0, inode_ = 0;
   int64_t size_ = 0, modified_ = 0;  // at the opening; modified in nanoseconds
 };
@@ -127,6 +138,7 @@ class ScoreFileReader : public StreamedRecords {
   bool RecordAsWritten() const { return fast_; }
 
  private:
+  bool WindowRecord();
   bool FastRecord();
   void SlowRecord();
 
@@ -150,6 +162,7 @@ class WordListReader : public StreamedRecords {
   const Entry& Next();
 
  private:
+  bool WindowEntry();
   Entry entry_;
   std::string slowWord_;
   std::string slowCategory_;

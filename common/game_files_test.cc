@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/textrec.h"
+#include "testing/temp_dir.h"
 
 namespace tangloom {
 namespace {
@@ -69,6 +70,47 @@ TEST(ScoreRecordTest, ScoresRoundToWholeNumbers) {
   EXPECT_EQ(ReadScoreRecord(in).score, 2);
   EXPECT_EQ(ReadScoreRecord(in).score, -8);
   EXPECT_EQ(ReadScoreRecord(in).score, 0);
+}
+
+// A word list read line by line gives the words and categories reading the
+// whole file gives, whatever the form of a line and wherever it lies in a
+// 64-byte block or against the file's end.
+TEST(WordListReaderTest, ReadsAsTheWholeFileReads) {
+  testing::TempDir dir;
+  using namespace std::string_literals;
+  const std::vector<std::string> forms = {
+      "\"APPLE\",\"FRUIT\"\r\n",
+      "\"\",\"\"\r\n",
+      "\"TAB\tBED\",\"X\x01Y\"\r\n"s,
+      "\"A\",\"B\"\n",
+      "\"A\" ,\"B\"\r\n",
+      "\"A\",\"B\",\"C\"\r\n",
+      "\"A\"\"B\",\"C\"\r\n",
+      "\"A\",\"B\"\r\r\n",
+      "APPLE,FRUIT\r\n",
+      "\"" + std::string(70, 'w') + "\",\"LONG\"\r\n",
+  };
+  const std::string tail = "\"" + std::string(70, 't') + "\",\"T\"\r\n";
+  for (const std::string& form : forms) {
+    for (int shift = 0; shift < 64; ++shift) {
+      for (bool last : {false, true}) {
+        const std::string text =
+            "\"" + std::string(shift, 'p') + "\",\"L\"\r\n" + form + (last ? "" : tail + tail);
+        SCOPED_TRACE(form + " at " + std::to_string(shift));
+        dir.Write("WORD1.TXT", text);
+        RecordReader whole(text, "WORD1.TXT");
+        WordListReader in(dir.File("WORD1.TXT"));
+        while (!whole.AtEnd()) {
+          const std::string word = whole.ReadText();
+          if (whole.AtEnd()) break;
+          const std::string category = whole.ReadText();
+          const WordListReader::Entry& got = in.Next();
+          ASSERT_EQ(got.word, word);
+          ASSERT_EQ(got.category, category);
+        }
+      }
+    }
+  }
 }
 
 TEST(WordListFileTest, NumberedListsAreUpperCase) {

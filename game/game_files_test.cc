@@ -351,6 +351,59 @@ TEST(ScoreFileReaderTest, ReadsAsTheWholeFileReads) {
   EXPECT_EQ(FailureOf([&] { in.Next(); }), ErrorCode::kInputPastEnd);
 }
 
+// A record the reader takes as it stands is one whose bytes are what writing
+// it back gives, and only such a one: the end of a game copies those bytes.
+// Each form is tried at every place in a 64-byte block and at the file's end.
+TEST(ScoreFileReaderTest, TakesAsWrittenExactlyTheRecordsWrittenBackAlike) {
+  TempDir dir;
+  using namespace std::string_literals;
+  const std::vector<std::string> forms = {
+      "\"A\",\"12-01-2026\",5\r\n",
+      "\"A\x01"s + "B\",\"d\",5\r\n",
+      "\"A\",\"d\x7f\",5\r\n",
+      "\"A\x80\xff\",\"d\",5\r\n",
+      "\"Tab\there\",\"d\",5\r\n",
+      "\"A\",\"d\",05\r\n",
+      "\"A\",\"d\",-0\r\n",
+      "\"A\",\"d\",0\r\n",
+      "\"A\",\"d\",-12345678\r\n",
+      "\"A\",\"d\",123456789\r\n",
+      "\"A\",\"d\",2147483648\r\n",
+      "\"A\",\"d\",-2147483648\r\n",
+      "\"A\",\"d\",5\n",
+      "\"A\",\"d\",5 \r\n",
+      "\"A\",\"d\",1a\r\n",
+      "\"A\",\"d\",1:2\r\n",
+      "\"A\",\"d\",1/2\r\n",
+      "\"A\",\"d\",5\r\r\n",
+      "\"\",\"\",7\r\n",
+      "\"A\",\"d\",+5\r\n",
+      "\"A\",\"d\",5.0\r\n",
+      "\"A\" ,\"d\",5\r\n",
+      "\"A\",\"d\",\"5\"\r\n",
+      "\"" + std::string(50, 'n') + "\",\"12-01-2026\",1234\r\n",
+  };
+  for (const std::string& form : forms) {
+    for (int shift = 0; shift < 64; ++shift) {
+      for (bool last : {false, true}) {
+        const std::string lead = ScoreRecordText({std::string(shift, 'p'), "d", 1});
+        const std::string tail = last ? "" : ScoreRecordText({std::string(80, 't'), "d", 1});
+        const std::string text = (last ? "2\r\n" : "3\r\n") + lead + form + tail;
+        dir.Write("score.dat", text);
+        SCOPED_TRACE(form + " at " + std::to_string(shift));
+        const ScoreTable whole = LoadScoreTable();
+        ScoreFileReader in(kScoreFile);
+        in.ReadCount();
+        in.Next();
+        const ScoreRecordView& got = in.Next();
+        ASSERT_EQ(got.text, ScoreRecordText(whole.records[1]));
+        const bool alike = text.compare(in.RecordStart(), got.text.size(), got.text) == 0;
+        ASSERT_EQ(in.RecordAsWritten(), alike);
+      }
+    }
+  }
+}
+
 TEST(PlayerLookupTest, FindsTodaysGameTheFirstRecordAndEnrols) {
   TempDir dir;
   dir.Write("score.dat", Crlf("3\n\"Ann\",\"12-20-2026\",250\n\"Bob\",\"12-21-2026\",7\n"
