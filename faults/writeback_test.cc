@@ -119,6 +119,8 @@ std::optional<Observed> EndCall(const DropFileCall& call, Fault fault, rlim_t ro
           }
         }
         observed["left behind"] = others;
+        // Writable again, so that the game directory is removed at the end.
+        if (fault == Fault::kReadOnlyNode) umount2((h.dir.path() + "/node1").c_str(), MNT_DETACH);
         return Encode(observed);
       },
       fault == Fault::kReadOnlyNode);
