@@ -9,7 +9,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
+#include "door/door.h"
+#include "platform/children.h"
+#include "platform/console.h"
+#include "platform/line.h"
+#include "platform/pump.h"
 #include "testing/clock.h"
 
 namespace tangloom::bench {
@@ -62,6 +68,33 @@ Door StartDoor(const GameDir& dir) {
   Door door{StartOnLine(pair[1], dir, DoorProgram(), "tangl30"), pair[0]};
   close(pair[1]);
   return door;
+}
+
+void RunDoorInput(int fd, const std::function<bool()>& more) {
+  SystemClock clock;
+  std::unique_ptr<Console> console = MakeHeadlessConsole();
+  EventPump pump(clock);
+  pump.SetBeforeBlock([&console] { console->Present(); });
+  std::unique_ptr<ChildRunner> children = MakeProcessRunner(*console);
+  std::unique_ptr<SerialLine> line;
+  DoorPlatform platform{clock, *console, pump, *children, [&line](const LineChoice& choice) {
+                          line = MakeLine(choice);
+                          return line.get();
+                        }};
+  tangloom::Door door(platform);
+  door.call.localMode = 0;
+  door.call.localDisplay = -1;
+  door.call.ansiOn = -1;
+  door.call.colourOn = -1;
+  door.call.entryMinutesLeft = 120;
+  door.supervisor().SetDoorStartMinute(static_cast<int16_t>(clock.Now().MinuteOfDay()));
+  door.call.logonMinute = door.supervisor().DoorStartMinute();
+  door.input().SetIdleLimitSeconds(240);
+  door.SetLineChoice(LineChoice{"fd:" + std::to_string(fd), false, false});
+  door.OpenLine();
+  door.supervisor().Start();
+  door.printer().ClearScreen();
+  while (more()) door.input().InputLine(0, 0, 15, 0);
 }
 
 bool ReadUntil(int fd, const std::string& marker, double seconds) {

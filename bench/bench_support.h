@@ -1,11 +1,13 @@
-// What the benchmarks of the built programs share: a game directory made from
-// the sample installation, the door started on a socket pair the way a BBS
-// starts it, the caller's side of that line, and what a finished child cost.
+// What the benchmarks share: a game directory made from the sample
+// installation, the door started on a socket pair the way a BBS starts it,
+// the caller's side of that line, what a finished child cost, and the door's
+// line input set up in-process as a call runs it.
 #pragma once
 
 #include <sys/resource.h>
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,12 @@ struct Spread {
   double median, p90, max;
 };
 Spread SpreadOf(std::vector<double> values);
+
+/// The door as a call runs it on descriptor `fd` (real clock, event pump,
+/// descriptor line, headless console, supervision started, the screen
+/// cleared), then its line input, InputLine(0, 0, 15, 0), again and again
+/// while `more()`. A hang-up ends it with ProgramEnd.
+void RunDoorInput(int fd, const std::function<bool()>& more);
 
 std::string DoorProgram();
 std::string UtilityProgram();

@@ -18,17 +18,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "door/door.h"
-#include "platform/children.h"
-#include "platform/console.h"
-#include "platform/line.h"
+#include "bench/bench_support.h"
 #include "platform/program_end.h"
-#include "platform/pump.h"
 
 using namespace tangloom;
 
@@ -80,34 +75,12 @@ Samples Type(int fd, int keys, bool door) {
 }
 
 [[noreturn]] void DoorChild(int fd) {
-  SystemClock clock;
-  std::unique_ptr<Console> console = MakeHeadlessConsole();
-  EventPump pump(clock);
-  pump.SetBeforeBlock([&console] { console->Present(); });
-  std::unique_ptr<ChildRunner> children = MakeProcessRunner(*console);
-  std::unique_ptr<SerialLine> line;
-  DoorPlatform platform{clock, *console, pump, *children, [&line](const LineChoice& choice) {
-                          line = MakeLine(choice);
-                          return line.get();
-                        }};
-  Door door(platform);
-  door.call.localMode = 0;
-  door.call.localDisplay = -1;
-  door.call.ansiOn = -1;
-  door.call.colourOn = -1;
-  door.call.entryMinutesLeft = 120;
-  door.supervisor().SetDoorStartMinute(static_cast<int16_t>(clock.Now().MinuteOfDay()));
-  door.call.logonMinute = door.supervisor().DoorStartMinute();
-  door.input().SetIdleLimitSeconds(240);
-  door.SetLineChoice(LineChoice{"fd:" + std::to_string(fd), false, false});
   try {
-    door.OpenLine();
-    door.supervisor().Start();
-    door.printer().ClearScreen();
-    for (;;) door.input().InputLine(0, 0, 15, 0);
+    bench::RunDoorInput(fd, [] { return true; });
   } catch (const ProgramEnd&) {
     _exit(0);  // the caller hung up
   }
+  _exit(1);
 }
 
 Samples Round(int keys, bool door, const char* baseline) {

@@ -23,6 +23,7 @@
 
 #include <atomic>
 
+#include "bench/bench_support.h"
 #include "door/door.h"
 #include "platform/children.h"
 #include "platform/console.h"
@@ -162,31 +163,8 @@ void DoorEcho(int doorFd, bool telnet, bool utf8) {
 // The door as the game uses it: line inputs one after another until told to
 // stop, the caller remote, the sysop's screen mirrored, the tick armed.
 void DoorInput(int doorFd, const std::atomic<bool>& stop) {
-  SystemClock clock;
-  std::unique_ptr<Console> console = MakeHeadlessConsole();
-  EventPump pump(clock);
-  pump.SetBeforeBlock([&console] { console->Present(); });
-  std::unique_ptr<ChildRunner> children = MakeProcessRunner(*console);
-  std::unique_ptr<SerialLine> line;
-  DoorPlatform platform{clock, *console, pump, *children, [&line](const LineChoice& choice) {
-                          line = MakeLine(choice);
-                          return line.get();
-                        }};
-  Door door(platform);
-  door.call.localMode = 0;
-  door.call.localDisplay = -1;
-  door.call.ansiOn = -1;
-  door.call.colourOn = -1;
-  door.call.entryMinutesLeft = 120;
-  door.supervisor().SetDoorStartMinute(static_cast<int16_t>(clock.Now().MinuteOfDay()));
-  door.call.logonMinute = door.supervisor().DoorStartMinute();
-  door.input().SetIdleLimitSeconds(240);
-  door.SetLineChoice(LineChoice{"fd:" + std::to_string(doorFd), false, false});
   try {
-    door.OpenLine();
-    door.supervisor().Start();
-    door.printer().ClearScreen();
-    while (!stop) door.input().InputLine(0, 0, 15, 0);
+    bench::RunDoorInput(doorFd, [&stop] { return !stop; });
   } catch (const ProgramEnd&) {
     std::fprintf(stderr, "the door ended during the echo\n");
     std::exit(1);

@@ -108,8 +108,10 @@ class Door {
   /// reading when the door began: a wall clock set back or forward (daylight
   /// saving, the sysop) moves no elapsed time. Past midnight it goes on
   /// beyond 86,400, so differences never wrap.
-  double SecondsNow() const {
-    return startSecondsOfDay_ + (platform_.clock.Monotonic() - startMonotonic_);
+  double SecondsNow() const { return SecondsAt(platform_.clock.Monotonic()); }
+  /// SecondsNow() at the reading `monotonic` of the steady clock.
+  double SecondsAt(double monotonic) const {
+    return startSecondsOfDay_ + (monotonic - startMonotonic_);
   }
   /// The minute of SecondsNow() (it too goes on past 1439 after midnight).
   int MinuteNow() const { return static_cast<int>(std::floor(SecondsNow() / 60)); }

@@ -112,6 +112,14 @@ void DoorInput::InputLine(int maxLen, double timeoutSeconds, int fg, int bg) {
     return Outcome::kGoOn;
   };
 
+  // One clock reading serves a whole step of the loop below; a step that
+  // waited or started the input again reads anew.
+  double monotonic = 0, now = 0;
+  auto readClock = [&] {
+    monotonic = door_.clock().Monotonic();
+    now = door_.SecondsAt(monotonic);
+  };
+
   auto callerByte = [&](uint8_t byte) {
     // Most terminals send DEL for the Backspace key.
     if (byte == 8 || byte == 127) {
@@ -119,7 +127,7 @@ void DoorInput::InputLine(int maxLen, double timeoutSeconds, int fg, int bg) {
     } else if (byte == 13) {
       return Outcome::kEnd;
     } else if (byte >= 31 && byte < 127) {
-      lastActivity_ = door_.SecondsNow();
+      lastActivity_ = now;
       return accept(byte);
     }
     return Outcome::kGoOn;
@@ -170,21 +178,24 @@ void DoorInput::InputLine(int maxLen, double timeoutSeconds, int fg, int bg) {
 
   // The moment (Monotonic) at which the wait must end to act on a limit.
   auto nextWake = [&] {
-    const double now = door_.SecondsNow();
     double wait =
         UntilIdleAction(SecondsSince(lastActivity_, now), idleLimitSeconds_, RefreshesLine(door_));
     if (timeoutSeconds != 0) {
       wait = std::min(wait, std::max(0.0, ownLimit - SecondsSince(start, now)));
     }
-    return door_.clock().Monotonic() + wait + kPastLimit;
+    return monotonic + wait + kPastLimit;
   };
 
   auto run = [&] {
     for (;;) {
       SerialLine* const line = door_.line();
       if (remote && line != nullptr && line->CarrierGone()) supervisor.CarrierLost();
-      CheckIdle(lastActivity_);
-      if (restarts_ != chats) begin();  // an input interrupted by a chat starts again
+      readClock();
+      if (CheckIdleAt(lastActivity_, now)) readClock();
+      if (restarts_ != chats) {
+        begin();  // an input interrupted by a chat starts again
+        readClock();
+      }
       if (abandonInput_) {
         abandonInput_ = false;
         inputText_.clear();
@@ -201,7 +212,8 @@ void DoorInput::InputLine(int maxLen, double timeoutSeconds, int fg, int bg) {
         took = true;
         if (Outcome o = localKey(*key); o != Outcome::kGoOn) return o;
       }
-      if (timeoutSeconds != 0 && SecondsSince(start, door_.SecondsNow()) > ownLimit) {
+      // Taking a key may have waited (an echo to a full line).
+      if (timeoutSeconds != 0 && SecondsSince(start, took ? door_.SecondsNow() : now) > ownLimit) {
         inputText_ = "-1";
         return Outcome::kReturn;
       }
@@ -220,8 +232,12 @@ void DoorInput::InputLine(int maxLen, double timeoutSeconds, int fg, int bg) {
 }
 
 void DoorInput::CheckIdle(double lastActivity) {
+  CheckIdleAt(lastActivity, door_.SecondsNow());
+}
+
+bool DoorInput::CheckIdleAt(double lastActivity, double now) {
   DoorPrinter& printer = door_.printer();
-  const double idle = SecondsSince(lastActivity, door_.SecondsNow());
+  const double idle = SecondsSince(lastActivity, now);
   if (idleLimitSeconds_ < 60) idleLimitSeconds_ = 300;
   if (idle > idleLimitSeconds_) {
     printer.LineBreaks(2);
@@ -232,7 +248,7 @@ void DoorInput::CheckIdle(double lastActivity) {
     WaitSeconds(3);
     door_.DoorExit("Y");
   }
-  if (!InRefreshWindow(idle) || !RefreshesLine(door_)) return;
+  if (!InRefreshWindow(idle) || !RefreshesLine(door_)) return false;
 
   // Line refresh: closing the line must not count as a lost carrier.
   SerialLine* const line = door_.line();
@@ -248,6 +264,7 @@ void DoorInput::CheckIdle(double lastActivity) {
   if (line->CarrierGone()) door_.supervisor().CarrierLost();
   printer.ArmCarrierEvent();
   door_.call.localMode = 0;
+  return true;
 }
 
 void DoorInput::PressEnter() {

@@ -66,6 +66,9 @@ class DoorInput {
   std::optional<CursorReport> TakeCursorReport() { return std::exchange(lastReport_, {}); }
 
  private:
+  /// CheckIdle at `now` (SecondsNow); true when it waited (a line refresh).
+  bool CheckIdleAt(double lastActivity, double now);
+
   Door& door_;
   std::string inputText_;
   double lastActivity_ = 0;

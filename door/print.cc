@@ -2,7 +2,6 @@
 // screen through DoorPrint, LineBreaks and ClearScreen.
 #include "door/printer.h"
 
-#include <charconv>
 #include <string>
 
 #include "door/door.h"
@@ -22,19 +21,31 @@ constexpr const char* kForeground[16] = {"[0;30;", "[0;34;", "[0;32;", "[0;36;",
 constexpr const char* kBackground[8] = {"40m", "44m", "42m", "46m", "41m", "45m", "43m", "47m"};
 
 // Appends the colour sequence: ESC, the foreground prefix, the background.
+// Put together first and appended at once: every key's echo has one.
 void AppendColour(std::string& out, int fg, int bg, bool blink) {
   const char* fore = kForeground[fg];
-  const char head[3] = {kEsc, fore[0], blink ? '5' : fore[1]};
-  out.append(head, 3);
-  out.append(fore + 2, 4);  // ";30;"
-  out.append(kBackground[bg], 3);
+  const char* back = kBackground[bg];
+  const char sequence[10] = {
+      kEsc,    fore[0], blink ? '5' : fore[1], fore[2], fore[3], fore[4], fore[5], back[0],
+      back[1], back[2]};
+  out.append(sequence, sizeof sequence);
 }
 
-void AppendNumber(std::string& out, int value) {
-  char digits[12];
-  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
-  (void)ec;  // an int always fits
-  out.append(digits, end);
+// One or two digits: rows and columns are clamped to 1-80 before.
+char* PutCoordinate(char* at, int value) {
+  if (value >= 10) *at++ = static_cast<char>('0' + value / 10 % 10);
+  *at++ = static_cast<char>('0' + value % 10);
+  return at;
+}
+
+// Appends ESC [ row ; col f, put together first: every key's echo has one.
+void AppendPosition(std::string& out, int row, int col) {
+  char sequence[8] = {kEsc, '['};
+  char* at = PutCoordinate(sequence + 2, row);
+  *at++ = ';';
+  at = PutCoordinate(at, col);
+  *at++ = 'f';
+  out.append(sequence, at);
 }
 
 // The code characters in the order they are looked for, with their colours
@@ -126,11 +137,7 @@ void DoorPrinter::DoorPrint(std::string_view text, const PrintStyle& style) {
   remote.clear();
   const bool ansi = call.ansiOn == -1;
   if (ansi) {
-    remote.append("\x1b[", 2);
-    AppendNumber(remote, cursorRow_);
-    remote += ';';
-    AppendNumber(remote, cursorCol_);
-    remote += 'f';
+    AppendPosition(remote, cursorRow_, cursorCol_);
   }
   if (ansi && colour) {
     if (coded.found) {
