@@ -184,7 +184,7 @@ void BareEcho(int doorFd) {
 Samples RunInput(int fds[2], int keys) {
   std::atomic<bool> stop{false};
   std::thread door([&] { DoorInput(fds[0], stop); });
-  ReadThrough(fds[1], "\x1b[2J");  // the clear screen at the start
+  ReadThrough(fds[1], "\x1b[2J\x1b[H");  // the clear screen at the start
   Samples f = MeasureInput(fds[1], keys);
   stop = true;
   if (write(fds[1], "\r", 1) != 1) std::exit(1);
