@@ -377,16 +377,19 @@ void StreamedRecords::ReadSlowly(Parse parse) {
   size_t window = kSlowWindow;
   for (;;) {
     Fill(window);
-    const size_t ahead = end_ - pos_;
+    // Only the window is copied, not the whole buffer ahead: a list whose
+    // quotes are out of step is read this way record after record.
+    const size_t ahead = std::min(end_ - pos_, window);
+    const bool whole = eof_ && ahead == end_ - pos_;
     RecordReader in(std::string(buffer_.data() + pos_, ahead), name_);
     try {
       parse(in);
-      if (in.position() < ahead || eof_) {
+      if (in.position() < ahead || whole) {
         pos_ += in.position();
         return;
       }
     } catch (const FileError&) {
-      if (eof_) throw;
+      if (whole) throw;
     }
     window = ahead * 2 + kSlowWindow;
   }

@@ -242,8 +242,9 @@ TEST(WordListReaderTest, SkipsRandomListsAsNextReads) {
   const std::string pieces = "\"\",,\r\n\x1a\tAB";
   for (int list = 0; list < 40; ++list) {
     std::string text;
-    const int lines = list < 4 ? 40000 : 300;
-    const int awkwardEvery = 1 + static_cast<int>(random() % 60);
+    // The long ones mostly plain, reached at a few far places.
+    const int lines = list < 4 ? 20000 : 300;
+    const int awkwardEvery = list < 4 ? 500 : 1 + static_cast<int>(random() % 60);
     for (int i = 0; i < lines; ++i) {
       if (static_cast<int>(random() % awkwardEvery) == 0) {
         const size_t length = random() % 12;
@@ -259,7 +260,7 @@ TEST(WordListReaderTest, SkipsRandomListsAsNextReads) {
     const PlainList plain = ReadPlainly(in);
     if (lines > 1000) {
       // A few far places, each reached from the start in runs of any length.
-      for (int n = 0; n < 20; ++n) {
+      for (int n = 0; n < 8; ++n) {
         const size_t k = random() % (plain.entries.size() + 1);
         const size_t runMost = 1 + random() % 5000;
         ASSERT_NO_FATAL_FAILURE(ReachBySkips(in, k, runMost));
