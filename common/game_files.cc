@@ -459,7 +459,8 @@ namespace {
 
 }  // namespace
 
-// The lines of the next 64 bytes told at once. A line starting at s and
+// The lines ahead told 64 bytes at a time, without a look at each. A line
+// starting at s and
 // ending with the LF at e is "TEXT","TEXT" CR LF with neither text holding a
 // quote or control byte exactly when, over its bytes (with the quote parity
 // even before s):
@@ -469,7 +470,8 @@ namespace {
 //  - it holds exactly one comma outside quotes and ends at even parity.
 // The four quotes then stand in order, so Read field takes the two texts and
 // stops after the LF, as Next does. Every test is made on each byte, so the
-// lines before the first byte that fails one are proven.
+// lines before the first byte that fails one are proven. Without SSE2 no line
+// is passed over: Next reads each.
 size_t WordListReader::Skip(size_t most) {
   size_t passed = 0;
 #if defined(__SSE2__)
