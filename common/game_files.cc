@@ -460,10 +460,9 @@ namespace {
 }  // namespace
 
 // The lines ahead told 64 bytes at a time, without a look at each. A line
-// starting at s and
-// ending with the LF at e is "TEXT","TEXT" CR LF with neither text holding a
-// quote or control byte exactly when, over its bytes (with the quote parity
-// even before s):
+// starting at s and ending with the LF at e is "TEXT","TEXT" CR LF with
+// neither text holding a quote or control byte exactly when, over its bytes
+// (with the quote parity even before s):
 //  - its only control bytes are a CR at e - 1 and the LF;
 //  - its opening quotes (odd parity) are s and the byte after its comma
 //    outside quotes, its closing quotes those before that comma and the CR;
