@@ -377,16 +377,19 @@ void StreamedRecords::ReadSlowly(Parse parse) {
   size_t window = kSlowWindow;
   for (;;) {
     Fill(window);
-    const size_t ahead = end_ - pos_;
+    // Only the window is copied, not the whole buffer ahead: a list whose
+    // quotes are out of step is read this way record after record.
+    const size_t ahead = std::min(end_ - pos_, window);
+    const bool whole = eof_ && ahead == end_ - pos_;
     RecordReader in(std::string(buffer_.data() + pos_, ahead), name_);
     try {
       parse(in);
-      if (in.position() < ahead || eof_) {
+      if (in.position() < ahead || whole) {
         pos_ += in.position();
         return;
       }
     } catch (const FileError&) {
-      if (eof_) throw;
+      if (whole) throw;
     }
     window = ahead * 2 + kSlowWindow;
   }
@@ -439,6 +442,108 @@ bool WordListReader::WindowEntry() {
   entry_.category = std::string_view(s + category + 1, cr - 2 - category);
   pos_ += static_cast<size_t>(lf + 1);
   return true;
+}
+
+namespace {
+
+// Bit i set when an odd number of the bits 0 to i of `x` are.
+[[gnu::always_inline]] inline uint64_t PrefixParity(uint64_t x) {
+  x ^= x << 1;
+  x ^= x << 2;
+  x ^= x << 4;
+  x ^= x << 8;
+  x ^= x << 16;
+  x ^= x << 32;
+  return x;
+}
+
+}  // namespace
+
+// The lines ahead told 64 bytes at a time, without a look at each. A line
+// starting at s and ending with the LF at e is "TEXT","TEXT" CR LF with
+// neither text holding a quote or control byte exactly when, over its bytes
+// (with the quote parity even before s):
+//  - its only control bytes are a CR at e - 1 and the LF;
+//  - its opening quotes (odd parity) are s and the byte after its comma
+//    outside quotes, its closing quotes those before that comma and the CR;
+//  - it holds exactly one comma outside quotes and ends at even parity.
+// The four quotes then stand in order, so Read field takes the two texts and
+// stops after the LF, as Next does. Every test is made on each byte, so the
+// lines before the first byte that fails one are proven. Without SSE2 no line
+// is passed over: Next reads each.
+size_t WordListReader::Skip(size_t most) {
+  size_t passed = 0;
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i below = _mm_set1_epi8(31);
+  const __m128i del = _mm_set1_epi8(127);
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i comma = _mm_set1_epi8(',');
+  while (passed < most) {
+    if (end_ - pos_ < 64 && !Fill(64) && end_ == pos_) break;
+    // 64 bytes at a time from a line start, each block carrying on the
+    // parities and the last bits of the one before.
+    uint64_t prevLf = uint64_t{1} << 63, prevCr = 0, prevClosing = 0, prevComma = 0;
+    uint64_t insideCarry = 0, eventCarry = 0;
+    size_t lineEnd = pos_;  // after the last line proven
+    bool stop = false;
+    for (size_t at = pos_; !stop; at += 64) {
+      const size_t ahead = end_ - at;
+      if (ahead < 64 && at != pos_) break;
+      const char* s = buffer_.data() + at;
+      uint64_t q = 0, c = 0, l = 0, r = 0, m = 0;
+      for (int k = 0; k < 4; ++k) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * k));
+        const auto bits = [&](__m128i v) {
+          return uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(v))} << (16 * k);
+        };
+        q |= bits(_mm_cmpeq_epi8(x, quote));
+        c |= bits(_mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(x, below), x), _mm_cmpeq_epi8(x, del)));
+        l |= bits(_mm_cmpeq_epi8(x, lf));
+        r |= bits(_mm_cmpeq_epi8(x, cr));
+        m |= bits(_mm_cmpeq_epi8(x, comma));
+      }
+      if (ahead < 64) {
+        l &= (uint64_t{1} << ahead) - 1;
+        stop = true;
+      }
+      const uint64_t starts = (l << 1) | (prevLf >> 63);
+      const uint64_t inside = PrefixParity(q) ^ insideCarry;
+      const uint64_t opening = q & inside;
+      const uint64_t closing = q & ~inside;
+      const uint64_t outComma = m & ~inside;
+      const uint64_t eventParity = PrefixParity(starts | outComma) ^ eventCarry;
+      const uint64_t fault = (c ^ (l | r)) | (((r << 1) | (prevCr >> 63)) ^ l) |
+                             (opening ^ (starts | (outComma << 1) | (prevComma >> 63))) |
+                             (((closing << 1) | (prevClosing >> 63)) ^ (outComma | r)) |
+                             ((l | r) & inside) | (outComma & eventParity) |
+                             (starts & ~eventParity) | (l & eventParity);
+      // The LFs of the lines that lie wholly before the first fault.
+      uint64_t proven = fault == 0 ? l : l & ((uint64_t{1} << __builtin_ctzll(fault)) - 1);
+      size_t lines = static_cast<size_t>(__builtin_popcountll(proven));
+      if (fault != 0 || lines >= most - passed) {
+        stop = true;
+        while (lines > most - passed) {
+          proven &= ~(uint64_t{1} << (63 - __builtin_clzll(proven)));
+          --lines;
+        }
+      }
+      passed += lines;
+      if (proven != 0) lineEnd = at + static_cast<size_t>(64 - __builtin_clzll(proven));
+      prevLf = l;
+      prevCr = r;
+      prevClosing = closing;
+      prevComma = outComma;
+      insideCarry = static_cast<uint64_t>(-static_cast<int64_t>(inside >> 63));
+      eventCarry = static_cast<uint64_t>(-static_cast<int64_t>(eventParity >> 63));
+    }
+    if (lineEnd == pos_) break;
+    pos_ = lineEnd;
+    if (stop) break;
+  }
+#endif
+  return passed;
 }
 
 // "WORD","CATEGORY" CR LF with no double quote inside the texts.

@@ -160,6 +160,11 @@ class WordListReader : public StreamedRecords {
   /// The next word and category, valid until the next read; FileError (past
   /// the end) when the list has no more.
   const Entry& Next();
+  /// Passes over up to `most` records as Next would read them, taking only
+  /// lines it can tell whole from their bytes ("WORD","CATEGORY" CR LF with
+  /// no double quote or control byte in the texts); stops before the first
+  /// other line. The number passed over.
+  size_t Skip(size_t most);
 
  private:
   bool WindowEntry();

@@ -58,12 +58,20 @@ struct OpenList {
       in->SeekTo(marks[mark]);
       place = static_cast<int>(mark) * kMarkEvery;
     }
-    for (; place < want; ++place) {
+    // The records before the drawn one are passed over in runs that stop at
+    // each mark; a line the skip cannot tell is read on its own.
+    while (place < want) {
       if (place % kMarkEvery == 0 && static_cast<size_t>(place / kMarkEvery) == marks.size()) {
         marks.push_back(in->Offset());
       }
+      const int run = std::min(want - 1, (place / kMarkEvery + 1) * kMarkEvery) - place;
+      const size_t passed = run > 0 ? in->Skip(static_cast<size_t>(run)) : 0;
+      if (passed > 0) {
+        place += static_cast<int>(passed);
+        continue;
+      }
       const WordListReader::Entry& entry = in->Next();
-      if (place + 1 == want) {
+      if (++place == want) {
         word = entry.word;
         category = entry.category;
       }
