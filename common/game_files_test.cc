@@ -157,19 +157,27 @@ void ReachBySkips(WordListReader& in, size_t k, size_t runMost) {
 
 // Reaching each record by skips lands where reading one by one does, with the same
 // record next; past the last record Next still fails.
+// Record k + 1 (0: the first) is where the plain reader found it and reads
+// as it did; past the last, nothing more reads.
+void ExpectRecordReadAsPlain(WordListReader& in, const PlainList& plain, size_t k) {
+  if (k == plain.entries.size()) {
+    EXPECT_THROW(in.Next(), FileError);
+    return;
+  }
+  ASSERT_EQ(in.Offset(), plain.starts[k]);
+  const WordListReader::Entry& got = in.Next();
+  ASSERT_EQ(got.word, plain.entries[k].first);
+  ASSERT_EQ(got.category, plain.entries[k].second);
+}
+
 void ExpectSkipsReadAsNext(WordListReader& in, const PlainList& plain, size_t runMost) {
   for (size_t k = 0; k <= plain.entries.size(); ++k) {
     SCOPED_TRACE("record " + std::to_string(k + 1) + ", runs of " + std::to_string(runMost));
     ASSERT_NO_FATAL_FAILURE(ReachBySkips(in, k, runMost));
     if (k == plain.entries.size()) {
       EXPECT_EQ(in.Skip(runMost), 0u);
-      EXPECT_THROW(in.Next(), FileError);
-      continue;
     }
-    ASSERT_EQ(in.Offset(), plain.starts[k]);
-    const WordListReader::Entry& got = in.Next();
-    ASSERT_EQ(got.word, plain.entries[k].first);
-    ASSERT_EQ(got.category, plain.entries[k].second);
+    ASSERT_NO_FATAL_FAILURE(ExpectRecordReadAsPlain(in, plain, k));
   }
 }
 
@@ -264,14 +272,7 @@ TEST(WordListReaderTest, SkipsRandomListsAsNextReads) {
         const size_t k = random() % (plain.entries.size() + 1);
         const size_t runMost = 1 + random() % 5000;
         ASSERT_NO_FATAL_FAILURE(ReachBySkips(in, k, runMost));
-        if (k == plain.entries.size()) {
-          EXPECT_THROW(in.Next(), FileError);
-          continue;
-        }
-        ASSERT_EQ(in.Offset(), plain.starts[k]);
-        const WordListReader::Entry& got = in.Next();
-        ASSERT_EQ(got.word, plain.entries[k].first);
-        ASSERT_EQ(got.category, plain.entries[k].second);
+        ASSERT_NO_FATAL_FAILURE(ExpectRecordReadAsPlain(in, plain, k));
       }
     } else {
       ExpectSkipsReadAsNext(in, plain, 1000);

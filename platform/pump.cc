@@ -37,28 +37,26 @@ WakeAlarm gAlarm;
 bool gInstalled = false;
 struct sigaction gOldHup, gOldTerm, gOldInt, gOldPipe;
 
-extern "C" void OnHangupSignal(int) {
-  int saved = errno;
-  gHangupPending = 1;
-  int fd = gSignalFd;
+// A byte down a pump's self-pipe wakes its poll (async-signal-safe).
+void WakeThrough(int fd, char byte) {
+  const int saved = errno;
   if (fd >= 0) {
-    ssize_t ignored = write(fd, "h", 1);
+    ssize_t ignored = write(fd, &byte, 1);
     (void)ignored;
   }
   errno = saved;
 }
 
+extern "C" void OnHangupSignal(int) {
+  gHangupPending = 1;
+  WakeThrough(gSignalFd, 'h');
+}
+
 volatile sig_atomic_t gAlarmRang = 0;
 
 extern "C" void OnWakeAlarm(int) {
-  int saved = errno;
   gAlarmRang = 1;
-  int fd = gWakeFd;
-  if (fd >= 0) {
-    ssize_t ignored = write(fd, "a", 1);
-    (void)ignored;
-  }
-  errno = saved;
+  WakeThrough(gWakeFd, 'a');
 }
 
 void DisarmWakeAlarm() {
