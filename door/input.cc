@@ -115,9 +115,11 @@ void DoorInput::InputLine(int maxLen, double timeoutSeconds, int fg, int bg) {
   // One clock reading serves a whole step of the loop below; a step that
   // waited or started the input again reads anew.
   double monotonic = 0, now = 0;
+  uint64_t stepsAtReading = 0;  // the pump's steps when it was taken
   auto readClock = [&] {
     monotonic = door_.clock().Monotonic();
     now = door_.SecondsAt(monotonic);
+    stepsAtReading = door_.pump().Steps();
   };
 
   auto callerByte = [&](uint8_t byte) {
@@ -187,11 +189,18 @@ void DoorInput::InputLine(int maxLen, double timeoutSeconds, int fg, int bg) {
   };
 
   auto run = [&] {
+    // A step that took a key without waiting needs no new reading for the
+    // wait that follows: no time has passed that a limit could notice, and
+    // an older reading only makes the wait end sooner.
+    bool readingServes = false;
     for (;;) {
       SerialLine* const line = door_.line();
       if (remote && line != nullptr && line->CarrierGone()) supervisor.CarrierLost();
-      readClock();
-      if (CheckIdleAt(lastActivity_, now)) readClock();
+      if (!readingServes) {
+        readClock();
+        if (CheckIdleAt(lastActivity_, now)) readClock();
+      }
+      readingServes = false;
       if (restarts_ != chats) {
         begin();  // an input interrupted by a chat starts again
         readClock();
@@ -217,7 +226,12 @@ void DoorInput::InputLine(int maxLen, double timeoutSeconds, int fg, int bg) {
         inputText_ = "-1";
         return Outcome::kReturn;
       }
-      if (!took) WaitStep(nextWake());
+      if (!took) {
+        WaitStep(nextWake());
+      } else if (callerBytes_.empty() && localKeys_.empty() &&
+                 door_.pump().Steps() == stepsAtReading) {
+        readingServes = true;
+      }
     }
   };
 

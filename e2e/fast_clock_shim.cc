@@ -8,8 +8,8 @@
 //   TANGLOOM_CLOCK_START  the wall clock at that moment, seconds since the
 //                         epoch (else the real one)
 //
-// CLOCK_MONOTONIC and CLOCK_REALTIME run fast from the base on; a poll()
-// waits its time-out divided by the speed, and a timer set for an absolute
+// CLOCK_MONOTONIC and CLOCK_REALTIME run fast from the base on; a poll() or
+// ppoll() waits its time-out divided by the speed, and a timer set for an absolute
 // time (the pump's wake-up alarm) rings when the fast clock reaches it.
 #include <dlfcn.h>
 #include <poll.h>
@@ -27,6 +27,7 @@ struct FastClock {
   bool on = false;
   int (*realClockGettime)(clockid_t, timespec*) = nullptr;
   int (*realPoll)(pollfd*, nfds_t, int) = nullptr;
+  int (*realPpoll)(pollfd*, nfds_t, const timespec*, const sigset_t*) = nullptr;
   int (*realTimerSettime)(timer_t, int, const itimerspec*, itimerspec*) = nullptr;
 };
 
@@ -48,6 +49,8 @@ FastClock& Clock() {
     c.realClockGettime =
         reinterpret_cast<int (*)(clockid_t, timespec*)>(dlsym(RTLD_NEXT, "clock_gettime"));
     c.realPoll = reinterpret_cast<int (*)(pollfd*, nfds_t, int)>(dlsym(RTLD_NEXT, "poll"));
+    c.realPpoll = reinterpret_cast<int (*)(pollfd*, nfds_t, const timespec*, const sigset_t*)>(
+        dlsym(RTLD_NEXT, "ppoll"));
     c.realTimerSettime = reinterpret_cast<int (*)(timer_t, int, const itimerspec*, itimerspec*)>(
         dlsym(RTLD_NEXT, "timer_settime"));
     const char* speed = std::getenv("TANGLOOM_CLOCK_SPEED");
@@ -85,6 +88,13 @@ extern "C" int poll(pollfd* fds, nfds_t count, int timeoutMs) {
   FastClock& c = Clock();
   if (c.on && timeoutMs > 0) timeoutMs = static_cast<int>(std::ceil(timeoutMs / c.speed));
   return c.realPoll(fds, count, timeoutMs);
+}
+
+extern "C" int ppoll(pollfd* fds, nfds_t count, const timespec* timeout, const sigset_t* mask) {
+  FastClock& c = Clock();
+  if (!c.on || timeout == nullptr) return c.realPpoll(fds, count, timeout, mask);
+  const timespec shorter = Timespec(Seconds(*timeout) / c.speed);
+  return c.realPpoll(fds, count, &shorter, mask);
 }
 
 extern "C" int timer_settime(timer_t timer, int flags, const itimerspec* value, itimerspec* old) {

@@ -90,6 +90,24 @@ mode_t ModeArgument(int flags, va_list args) {
   return (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(args, int)) : 0;
 }
 
+// A poll with its time limit skipped (see TANGLOOM_SKIP_SLEEPS); `real`
+// polls with a limit in milliseconds (-1: none).
+template <typename Poll>
+int SkippingPoll(int timeoutMs, Poll real) {
+  if (Skipping() && timeoutMs < 0 && alarmAt >= 0) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long long left = alarmAt - Nanoseconds(now);
+    const long long ms = left > 0 ? (left + 999999) / 1000000 : 0;
+    timeoutMs = ms > 2000000000LL ? 2000000000 : static_cast<int>(ms);
+    if (timeoutMs == 0) return real(0);
+  }
+  if (!Skipping() || timeoutMs <= 0) return real(timeoutMs);
+  const int ready = real(0);
+  if (ready == 0) skipped += static_cast<long long>(timeoutMs) * 1000000LL;
+  return ready;
+}
+
 }  // namespace
 
 // One wrapper per libc entry point, written out on purpose as in the fault
@@ -167,18 +185,21 @@ int timer_settime(timer_t timer, int flags, const itimerspec* value, itimerspec*
 int poll(pollfd* fds, nfds_t count, int timeoutMs) {
   using Fn = int (*)(pollfd*, nfds_t, int);
   static Fn real = Next<Fn>("poll");
-  if (Skipping() && timeoutMs < 0 && alarmAt >= 0) {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const long long left = alarmAt - Nanoseconds(now);
-    const long long ms = left > 0 ? (left + 999999) / 1000000 : 0;
-    timeoutMs = ms > 2000000000LL ? 2000000000 : static_cast<int>(ms);
-    if (timeoutMs == 0) return real(fds, count, 0);
-  }
-  if (!Skipping() || timeoutMs <= 0) return real(fds, count, timeoutMs);
-  const int ready = real(fds, count, 0);
-  if (ready == 0) skipped += static_cast<long long>(timeoutMs) * 1000000LL;
-  return ready;
+  return SkippingPoll(timeoutMs, [&](int ms) { return real(fds, count, ms); });
+}
+
+int ppoll(pollfd* fds, nfds_t count, const timespec* timeout, const sigset_t* mask) {
+  using Fn = int (*)(pollfd*, nfds_t, const timespec*, const sigset_t*);
+  static Fn real = Next<Fn>("ppoll");
+  if (!Skipping()) return real(fds, count, timeout, mask);
+  const long long ns = timeout == nullptr ? -1 : Nanoseconds(*timeout);
+  const int ms = ns < 0                    ? -1
+                 : ns > 2000000000000000LL ? 2000000000
+                                           : static_cast<int>((ns + 999999) / 1000000);
+  return SkippingPoll(ms, [&](int left) {
+    const timespec limit{left / 1000, static_cast<long>(left % 1000) * 1000000L};
+    return real(fds, count, left < 0 ? nullptr : &limit, mask);
+  });
 }
 
 int clock_nanosleep(clockid_t clock, int flags, const timespec* request, timespec* remaining) {

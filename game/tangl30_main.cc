@@ -1,5 +1,4 @@
 // tangl30: the door program. Options, the real platform, then the game.
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +22,7 @@
 #include "platform/line.h"
 #include "platform/program_end.h"
 #include "platform/pump.h"
+#include "platform/signals.h"
 
 namespace {
 
@@ -272,11 +272,7 @@ int main(int argc, char** argv) {
       status = end.status;
       // The call is over: a further hang-up notice (some BBSes send a second
       // one) must not end the door by the signal. Blocked, they die with it.
-      sigset_t ending;
-      sigemptyset(&ending);
-      sigaddset(&ending, SIGHUP);
-      sigaddset(&ending, SIGTERM);
-      sigprocmask(SIG_BLOCK, &ending, nullptr);
+      BlockHangupSignalsForGood();
     }
     stopText = game.stopText;
   }

@@ -43,6 +43,9 @@ class Clock {
   /// One wait of the event pump: returns at once when it is ready, otherwise
   /// until a descriptor is ready or Monotonic() reaches its wake time.
   virtual void Wait(PumpWait& wait) = 0;
+  /// True when the clock knows without a reading that Monotonic() has not yet
+  /// reached `at` (false when it cannot tell).
+  virtual bool NotYet(double /*at*/) const { return false; }
 };
 
 /// Real time: waits block in poll(), woken by the deadline's alarm where the
@@ -54,6 +57,8 @@ class SystemClock : public Clock {
   ClockReading Now() const override;
   double Monotonic() const override;
   void Wait(PumpWait& wait) override;
+  /// The wake-up alarm set for no later than `at` has not rung.
+  bool NotYet(double at) const override;
 
  private:
   std::function<ClockReading()> wall_;

@@ -20,8 +20,43 @@ namespace tangloom {
 namespace {
 
 volatile sig_atomic_t gHangupPending = 0;
-volatile sig_atomic_t gSignalFd = -1;  // write end of the owning pump's self-pipe
-volatile sig_atomic_t gWakeFd = -1;    // write end of the self-pipe of the pump that waits
+volatile sig_atomic_t gAlarmRang = 0;
+
+// The signals the pump lives by (SIGHUP, SIGTERM, SIGALRM) are blocked but
+// inside its poll, which takes them with this mask: one that comes while the
+// program works waits for the next poll, and one that comes just before it
+// ends it at once. No self-pipe beside the line in every poll.
+sigset_t gWaitMask;
+bool gWaitMaskMade = false;
+bool gHangupBlockedForGood = false;
+
+void MakeWaitMask() {
+  if (gWaitMaskMade) return;
+  sigprocmask(SIG_BLOCK, nullptr, &gWaitMask);
+  gWaitMaskMade = true;
+}
+
+void Block(std::initializer_list<int> signals, int how = SIG_BLOCK) {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : signals) sigaddset(&set, sig);
+  sigprocmask(how, &set, nullptr);
+}
+
+// From now on the signals reach the pump in its waits only. A BBS may start
+// the door with them blocked: they must reach it all the same.
+void TakeInWaits(std::initializer_list<int> signals) {
+  MakeWaitMask();
+  Block(signals);
+  for (int sig : signals) sigdelset(&gWaitMask, sig);
+}
+
+// Runs the handlers of those of the pump's signals that wait blocked.
+void TakePendingSignals() {
+  if (!gWaitMaskMade) return;
+  const timespec now{};
+  ppoll(nullptr, 0, &now, &gWaitMask);
+}
 
 // The wake-up alarm: one POSIX timer for the process, made at its first use.
 struct WakeAlarm {
@@ -35,28 +70,15 @@ WakeAlarm gAlarm;
 // The dispositions found before a pump took the signals, put back by its
 // destructor.
 bool gInstalled = false;
+const EventPump* gOwner = nullptr;  // the pump that took them
 struct sigaction gOldHup, gOldTerm, gOldInt, gOldPipe;
-
-// A byte down a pump's self-pipe wakes its poll (async-signal-safe).
-void WakeThrough(int fd, char byte) {
-  const int saved = errno;
-  if (fd >= 0) {
-    ssize_t ignored = write(fd, &byte, 1);
-    (void)ignored;
-  }
-  errno = saved;
-}
 
 extern "C" void OnHangupSignal(int) {
   gHangupPending = 1;
-  WakeThrough(gSignalFd, 'h');
 }
-
-volatile sig_atomic_t gAlarmRang = 0;
 
 extern "C" void OnWakeAlarm(int) {
   gAlarmRang = 1;
-  WakeThrough(gWakeFd, 'a');
 }
 
 void DisarmWakeAlarm() {
@@ -64,15 +86,6 @@ void DisarmWakeAlarm() {
   const itimerspec off{};
   timer_settime(gAlarm.timer, 0, &off, nullptr);
   gAlarm.setFor = -kNever;
-}
-
-// A BBS may start the door with signals blocked, and a blocked mask is
-// inherited: the signals the pump lives by must reach it.
-void Unblock(std::initializer_list<int> signals) {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int sig : signals) sigaddset(&set, sig);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 void SetAction(int sig, void (*handler)(int), struct sigaction* old) {
@@ -95,9 +108,14 @@ void IgnoreSigpipe() {
   signal(SIGPIPE, SIG_IGN);
 }
 
+bool WakeAlarmSetBy(double at) {
+  return gAlarm.made && !gAlarmRang && gAlarm.setFor != -kNever && gAlarm.setFor <= at;
+}
+
 bool ArmWakeAlarm(double at, double now) {
   if (!gAlarm.tried) {
     gAlarm.tried = true;
+    TakeInWaits({SIGALRM});
     struct sigaction sa {};
     sa.sa_handler = OnWakeAlarm;
     sigemptyset(&sa.sa_mask);
@@ -107,7 +125,6 @@ bool ArmWakeAlarm(double at, double now) {
     event.sigev_signo = SIGALRM;
     gAlarm.made = sigaction(SIGALRM, &sa, nullptr) == 0 &&
                   timer_create(CLOCK_MONOTONIC, &event, &gAlarm.timer) == 0;
-    Unblock({SIGALRM});
   }
   // Weeks away (a time-out capped by the poll does for that) or never: no
   // alarm.
@@ -130,28 +147,35 @@ bool ArmWakeAlarm(double at, double now) {
   return true;
 }
 
+void BlockHangupSignalsForGood() {
+  MakeWaitMask();
+  sigaddset(&gWaitMask, SIGHUP);
+  sigaddset(&gWaitMask, SIGTERM);
+  Block({SIGHUP, SIGTERM});
+  gHangupBlockedForGood = true;
+}
+
 EventPump::EventPump(Clock& clock) : clock_(clock) {
-  if (pipe2(signalPipe_, O_NONBLOCK | O_CLOEXEC) != 0) {
-    throw std::system_error(errno, std::generic_category(), "event pump self-pipe");
-  }
+  MakeWaitMask();
 }
 
 EventPump::~EventPump() {
-  if (gWakeFd == signalPipe_[1]) {
+  if (waiting_) {
     // No pump waits now: a late ring would only cut short other calls.
-    gWakeFd = -1;
     DisarmWakeAlarm();
   }
-  if (gInstalled && gSignalFd == signalPipe_[1]) {
+  if (gInstalled && gOwner == this) {
+    // A hang-up that came since the last poll goes to our handler, not to
+    // the disposition put back below.
+    TakePendingSignals();
     sigaction(SIGHUP, &gOldHup, nullptr);
     sigaction(SIGTERM, &gOldTerm, nullptr);
     sigaction(SIGINT, &gOldInt, nullptr);
     sigaction(SIGPIPE, &gOldPipe, nullptr);
+    if (!gHangupBlockedForGood) Block({SIGHUP, SIGTERM}, SIG_UNBLOCK);
     gInstalled = false;
-    gSignalFd = -1;
+    gOwner = nullptr;
   }
-  close(signalPipe_[0]);
-  close(signalPipe_[1]);
 }
 
 void EventPump::AddSource(EventSource* source) {
@@ -194,12 +218,12 @@ void EventPump::SetBeforeWait(std::function<void()> hook) {
 void EventPump::SetHangupHandler(std::function<void()> handler) {
   hangup_ = std::move(handler);
   struct sigaction oldHup, oldTerm, oldInt, oldPipe;
-  gSignalFd = signalPipe_[1];
+  if (!gHangupBlockedForGood) TakeInWaits({SIGHUP, SIGTERM});
   SetAction(SIGHUP, OnHangupSignal, &oldHup);
   SetAction(SIGTERM, OnHangupSignal, &oldTerm);
   SetAction(SIGINT, SIG_IGN, &oldInt);
   SetAction(SIGPIPE, SIG_IGN, &oldPipe);
-  Unblock({SIGHUP, SIGTERM});
+  gOwner = this;
   if (!gInstalled) {
     gOldHup = oldHup;
     gOldTerm = oldTerm;
@@ -237,26 +261,29 @@ bool EventPump::Poll(int timeoutMs, int writeFd, bool* writable) {
   polling_ = true;
   fds.clear();
   polled.clear();
-  fds.push_back({signalPipe_[0], POLLIN, 0});
   // The descriptor waited on for room goes last, after the sources.
-  for (EventSource* s : sources_) {
-    int fd = s->WaitFd();
+  for (EventSource* src : sources_) {
+    int fd = src->WaitFd();
     if (fd < 0) continue;
     fds.push_back({fd, POLLIN, 0});
-    polled.push_back(s);
+    polled.push_back(src);
   }
   if (writeFd >= 0) fds.push_back({writeFd, POLLOUT, 0});
-  int n = poll(fds.data(), fds.size(), timeoutMs);
-  if (n <= 0) return false;  // time-out, or a signal (its byte is read next time)
+  timespec limit{};
+  if (timeoutMs > 0) {
+    limit.tv_sec = timeoutMs / 1000;
+    limit.tv_nsec = static_cast<long>(timeoutMs % 1000) * 1000000L;
+  }
+  waiting_ = true;
+  int n = ppoll(fds.data(), fds.size(), timeoutMs < 0 ? nullptr : &limit, &gWaitMask);
+  if (n <= 0) return false;  // time-out, or a signal (its handler has run)
+  // A poll that finds a descriptor ready takes no signal: a line that is
+  // never quiet must not keep a hang-up waiting for ever.
+  if (++readyPolls_ % kReadyPollsPerSignalLook == 0) TakePendingSignals();
   // Hung up or failed counts as writable too: the write that follows finds out.
   if (writeFd >= 0 && fds.back().revents != 0) *writable = true;
-  if (fds[0].revents & POLLIN) {
-    char drain[64];
-    while (read(signalPipe_[0], drain, sizeof drain) > 0) {
-    }
-  }
   for (size_t i = 0; i < polled.size(); ++i) {
-    short revents = fds[i + 1].revents;
+    short revents = fds[i].revents;
     if (revents == 0) continue;
     if (revents & POLLNVAL) throw std::logic_error("event source with a closed descriptor");
     // A callback may have removed the source meanwhile.
@@ -268,17 +295,14 @@ bool EventPump::Poll(int timeoutMs, int writeFd, bool* writable) {
 
 class EventPump::Step final : public PumpWait {
  public:
-  Step(EventPump& pump, double deadline, bool hangupPending, int writeFd = -1)
-      : pump_(pump), deadline_(deadline), hangupPending_(hangupPending), writeFd_(writeFd) {
-    // Before the clock looks at the alarm: a ring from now on wakes this poll.
-    gWakeFd = pump_.signalPipe_[1];
-  }
+  Step(EventPump& pump, double deadline, bool dispatch, int writeFd = -1)
+      : pump_(pump), deadline_(deadline), dispatch_(dispatch), writeFd_(writeFd) {}
 
   /// A wait for room on a descriptor ends on room alone: buffered input must
   /// not make it return at once, again and again.
   bool Ready() const override {
-    if (writeFd_ >= 0) return writable_ || hangupPending_;
-    return pump_.AnySourceHasInput() || hangupPending_;
+    if (writeFd_ >= 0) return writable_ || HangupEnds();
+    return pump_.AnySourceHasInput() || HangupEnds();
   }
   bool Writable() const { return writable_; }
   double Wake() const override { return std::min(deadline_, pump_.NextTimerDue()); }
@@ -293,30 +317,36 @@ class EventPump::Step final : public PumpWait {
   void BeforeBlock() override {
     if (pump_.beforeBlock_) pump_.beforeBlock_();
   }
-  bool WokenByAlarm() const override { return true; }  // its poll takes the self-pipe
+  bool WokenByAlarm() const override { return true; }  // the alarm ends its poll
 
  private:
+  // Looked at afresh: the signal's handler runs inside the poll.
+  bool HangupEnds() const {
+    if (dispatch_) return pump_.hangup_ && !pump_.hangupRunning_ && HangupSignalPending();
+    return HangupSignalPending() || pump_.hangupRunning_;
+  }
+
   EventPump& pump_;
   double deadline_;
-  bool hangupPending_;
+  bool dispatch_;
   int writeFd_;
   bool writable_ = false;
 };
 
 void EventPump::Wait(double deadline) {
+  ++steps_;
   if (beforeWait_) beforeWait_();
   if (std::isnan(deadline)) deadline = clock_.Monotonic();
-  Step step(*this, deadline, hangup_ && !hangupRunning_ && HangupSignalPending());
+  Step step(*this, deadline, true);
   clock_.Wait(step);
   CheckHangup();
   RunDueTimers();
 }
 
 bool EventPump::AwaitWritable(int fd, double deadline, bool dispatch) {
+  ++steps_;
   if (std::isnan(deadline)) deadline = clock_.Monotonic();
-  const bool hangup = dispatch ? hangup_ && !hangupRunning_ && HangupSignalPending()
-                               : HangupSignalPending() || hangupRunning_;
-  Step step(*this, deadline, hangup, fd);
+  Step step(*this, deadline, dispatch, fd);
   clock_.Wait(step);
   if (dispatch) {
     CheckHangup();
@@ -326,6 +356,9 @@ bool EventPump::AwaitWritable(int fd, double deadline, bool dispatch) {
 }
 
 void EventPump::RunDueTimers() {
+  // The usual step after a key: the alarm set for the nearest timer has not
+  // rung, so none is due and the clock need not be read.
+  if (clock_.NotYet(NextTimerDue())) return;
   for (;;) {
     double now = clock_.Monotonic();
     auto due = timers_.end();

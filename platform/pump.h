@@ -3,6 +3,7 @@
 
 #include <poll.h>
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -67,6 +68,9 @@ class EventPump {
   /// at once when a hang-up is pending or being handled, and runs nothing.
   /// Input that comes meanwhile is taken in by its sources.
   bool AwaitWritable(int fd, double deadline, bool dispatch);
+  /// How many waits (Wait and AwaitWritable) have begun: a reading of the
+  /// clock taken at the same count has seen no wait since.
+  uint64_t Steps() const { return steps_; }
   /// The hang-up handler is running (the call is ending on a hang-up).
   bool HangingUp() const { return hangupRunning_; }
 
@@ -83,8 +87,8 @@ class EventPump {
   void CheckHangup();
   bool AnySourceHasInput() const;
   double NextTimerDue() const;
-  /// One poll on the sources and the self-pipe; OnReadable for the readable
-  /// ones. False when nothing was ready.
+  /// One poll on the sources, the pump's signals let in; OnReadable for the
+  /// readable ones. False when nothing was ready.
   bool Poll(int timeoutMs, int writeFd = -1, bool* writable = nullptr);
 
   Clock& clock_;
@@ -97,7 +101,12 @@ class EventPump {
   std::vector<pollfd> pollFds_;
   std::vector<EventSource*> polled_;
   bool polling_ = false;  // pollFds_ and polled_ are in use
-  int signalPipe_[2] = {-1, -1};
+  uint64_t steps_ = 0;
+  bool waiting_ = false;  // it has polled: the wake-up alarm may be set for it
+  // Every so many polls that found a descriptor ready, the pump's signals are
+  // let in on their own.
+  static constexpr unsigned kReadyPollsPerSignalLook = 32;
+  unsigned readyPolls_ = 0;
   bool hangupRunning_ = false;
 };
 

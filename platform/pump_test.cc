@@ -314,7 +314,7 @@ TEST(RealPump, SignalWakesBlockedWait) {
   EventPump pump(clock);
   int hangups = 0;
   pump.SetHangupHandler([&] { ++hangups; });
-  // The signal may land on either thread; the self-pipe wakes the poll.
+  // The signal may land on either thread; either way it ends the poll.
   std::thread bbs([] {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     kill(getpid(), SIGHUP);
@@ -322,6 +322,49 @@ TEST(RealPump, SignalWakesBlockedWait) {
   pump.Wait(kNever);
   bbs.join();
   EXPECT_EQ(hangups, 1);
+}
+
+// A caller who never stops typing keeps the line ready at every poll, and a
+// poll that finds a descriptor ready takes no signal: the hang-up must still
+// come through within a few dozen steps.
+TEST(RealPump, HangupReachesAPumpWhoseLineIsNeverQuiet) {
+  class Flood : public EventSource {
+   public:
+    Flood() {
+      if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, ends_) != 0) {
+        throw std::runtime_error("socketpair");
+      }
+      const std::string keys(4096, 'k');
+      while (write(ends_[1], keys.data(), keys.size()) > 0) {
+      }
+    }
+    ~Flood() override {
+      close(ends_[0]);
+      close(ends_[1]);
+    }
+    int WaitFd() const override { return ends_[0]; }
+    void OnReadable() override {
+      char key;
+      if (read(ends_[0], &key, 1) == 1) ++taken;
+    }
+    bool HasInput() const override { return false; }  // each key used at once
+    int taken = 0;
+
+   private:
+    int ends_[2];
+  };
+  SystemClock clock;
+  EventPump pump(clock);
+  Flood line;
+  pump.AddSource(&line);
+  int hangups = 0;
+  pump.SetHangupHandler([&] { ++hangups; });
+  pump.Wait(clock.Monotonic() + 5);  // a first key: the line is ready
+  ASSERT_EQ(line.taken, 1);
+  raise(SIGTERM);
+  while (hangups == 0 && line.taken < 1000) pump.Wait(clock.Monotonic() + 5);
+  EXPECT_EQ(hangups, 1);
+  EXPECT_LE(line.taken, 40);
 }
 
 // A BBS that starts the door with the pump's signals blocked: deadlines and
