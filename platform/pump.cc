@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 
@@ -249,10 +250,14 @@ double EventPump::NextTimerDue() const {
 bool EventPump::Poll(int timeoutMs, int writeFd, bool* writable) {
   // Kept between polls: a wait for every key must not allocate. A poll from
   // inside a source's callback takes lists of its own.
-  std::vector<pollfd> nestedFds;
-  std::vector<EventSource*> nestedPolled;
-  std::vector<pollfd>& fds = polling_ ? nestedFds : pollFds_;
-  std::vector<EventSource*>& polled = polling_ ? nestedPolled : polled_;
+  struct Lists {
+    std::vector<pollfd> fds;
+    std::vector<EventSource*> polled;
+  };
+  std::optional<Lists> nested;
+  if (polling_) nested.emplace();
+  std::vector<pollfd>& fds = nested ? nested->fds : pollFds_;
+  std::vector<EventSource*>& polled = nested ? nested->polled : polled_;
   struct Polling {
     bool& flag;
     bool was;
