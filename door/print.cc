@@ -2,6 +2,7 @@
 // screen through DoorPrint, LineBreaks and ClearScreen.
 #include "door/printer.h"
 
+#include <cstring>
 #include <string>
 
 #include "door/door.h"
@@ -20,15 +21,21 @@ constexpr const char* kForeground[16] = {"[0;30;", "[0;34;", "[0;32;", "[0;36;",
                                          "[1;31;", "[1;35;", "[1;33;", "[1;37;"};
 constexpr const char* kBackground[8] = {"40m", "44m", "42m", "46m", "41m", "45m", "43m", "47m"};
 
-// Appends the colour sequence: ESC, the foreground prefix, the background.
-// Put together first and appended at once: every key's echo has one.
-void AppendColour(std::string& out, int fg, int bg, bool blink) {
+// Puts the colour sequence at `at` (ESC, the foreground prefix, the
+// background: ten bytes) and returns its end.
+char* PutColour(char* at, int fg, int bg, bool blink) {
   const char* fore = kForeground[fg];
   const char* back = kBackground[bg];
   const char sequence[10] = {
       kEsc,    fore[0], blink ? '5' : fore[1], fore[2], fore[3], fore[4], fore[5], back[0],
       back[1], back[2]};
-  out.append(sequence, sizeof sequence);
+  std::memcpy(at, sequence, sizeof sequence);
+  return at + sizeof sequence;
+}
+
+void AppendColour(std::string& out, int fg, int bg, bool blink) {
+  char sequence[10];
+  out.append(sequence, static_cast<size_t>(PutColour(sequence, fg, bg, blink) - sequence));
 }
 
 // One or two digits: rows and columns are clamped to 1-80 before.
@@ -38,14 +45,15 @@ char* PutCoordinate(char* at, int value) {
   return at;
 }
 
-// Appends ESC [ row ; col f, put together first: every key's echo has one.
-void AppendPosition(std::string& out, int row, int col) {
-  char sequence[8] = {kEsc, '['};
-  char* at = PutCoordinate(sequence + 2, row);
+// Puts ESC [ row ; col f at `at` (at most eight bytes) and returns its end.
+char* PutPosition(char* at, int row, int col) {
+  *at++ = kEsc;
+  *at++ = '[';
+  at = PutCoordinate(at, row);
   *at++ = ';';
   at = PutCoordinate(at, col);
   *at++ = 'f';
-  out.append(sequence, at);
+  return at;
 }
 
 // The code characters in the order they are looked for, with their colours
@@ -132,12 +140,16 @@ void DoorPrinter::DoorPrint(std::string_view text, const PrintStyle& style) {
   cursorRow_ = Clamp(cursorRow_, 1, kLastRow);
   cursorCol_ = Clamp(cursorCol_, 1, kLastCol);
 
-  // What the caller gets, put together in one buffer kept between prints.
+  // What the caller gets, put together in one buffer kept between prints;
+  // the position and the colour go in at once (every key's echo has both).
   std::string& remote = wire_;
   remote.clear();
   const bool ansi = call.ansiOn == -1;
   if (ansi) {
-    AppendPosition(remote, cursorRow_, cursorCol_);
+    char head[18];
+    char* end = PutPosition(head, cursorRow_, cursorCol_);
+    if (colour && !coded.found) end = PutColour(end, fg, bg, blinking);
+    remote.append(head, static_cast<size_t>(end - head));
   }
   if (ansi && colour) {
     if (coded.found) {
@@ -152,7 +164,6 @@ void DoorPrinter::DoorPrint(std::string_view text, const PrintStyle& style) {
       AppendColour(remote, fg, bg, false);
       remote += coded.after;
     } else {
-      AppendColour(remote, fg, bg, blinking);
       remote += whole;
     }
   } else if (coded.found) {
