@@ -269,21 +269,21 @@ TEST(StoreFinalScoreTest, GivesThePlainSelectionSortOfTheWholeTable) {
 TEST(StoreFinalScoreTest, TableReplacedAfterTheFirstLookIsReadAgain) {
   TempDir dir;
   dir.Write("score.dat", Crlf("2\n\"C\",\"12-01-2026\",5\n\"B\",\"12-01-2026\",3\n"));
-  FinalScore game("C", 4);
+  FinalScore game("C", "12-22-2026");
   ReplaceFile("score.dat", Crlf("3\n\"A\",\"12-21-2026\",9\n\"B\",\"12-01-2026\",3\n"
                                 "\"C\",\"12-01-2026\",5\n"));
-  EXPECT_TRUE(game.Store("12-22-2026"));
+  EXPECT_TRUE(game.Store("12-22-2026", 4));
   EXPECT_EQ(dir.Read("score.dat"), Crlf("3\n\"A\",\"12-21-2026\",9\n\"C\",\"12-22-2026\",4\n"
                                         "\"B\",\"12-01-2026\",3\n"));
 
   std::remove("score.dat");
-  FinalScore early("C", 1);
+  FinalScore early("C", "12-22-2026");
   ReplaceFile("score.dat", Crlf("1\n\"C\",\"12-01-2026\",5\n"));
-  EXPECT_TRUE(early.Store("12-22-2026"));
+  EXPECT_TRUE(early.Store("12-22-2026", 1));
   EXPECT_EQ(dir.Read("score.dat"), Crlf("1\n\"C\",\"12-22-2026\",1\n"));
   std::remove("score.dat");
-  FinalScore missing("C", 1);
-  EXPECT_EQ(FailureOf([&] { missing.Store("12-22-2026"); }), ErrorCode::kFileNotFound);
+  FinalScore missing("C", "12-22-2026");
+  EXPECT_EQ(FailureOf([&] { missing.Store("12-22-2026", 1); }), ErrorCode::kFileNotFound);
 }
 
 // Big tables: one in order but for a few records, streamed through many
