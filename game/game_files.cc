@@ -309,7 +309,7 @@ void FinalScore::LookOrKeepFailure() {
 // The first look stands while the table is still the file it looked at: the
 // table is replaced, never changed in place, and the open file is the old one.
 void FinalScore::LookAgainIfReplaced() {
-  if (in_ == nullptr || !in_->StillTheFile()) LookOrKeepFailure();
+  if (plan_ == nullptr || !in_->StillTheFile()) LookOrKeepFailure();
 }
 
 // The pass: where the caller's first record is, which records are out of
@@ -438,7 +438,7 @@ void FinalScore::Enrol(int32_t score) {
 }
 
 bool FinalScore::Store(std::string_view today, int32_t score) {
-  if (in_ == nullptr || !in_->StillTheFile()) Look();
+  if (plan_ == nullptr || !in_->StillTheFile()) Look();
   if (plan_->disordered) return StoreInMemory(stored_, today, score);
   const bool found = plan_->callerSlot != 0;
   if (found) {

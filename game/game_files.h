@@ -60,7 +60,7 @@ class FinalScore {
   /// True when made for the name (compared in stored form).
   bool For(std::string_view userName) const;
   /// What LookUpPlayer gives on the table last looked at (looked at again
-  /// once Store has used the look); the FileError of that look when it failed.
+  /// once the look is used up); the FileError of that look when it failed.
   PlayerLookup Found();
   /// Looks again when the table is no longer the file last looked at (or that
   /// look failed); a failure is kept for Found and Store.
