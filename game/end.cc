@@ -13,7 +13,7 @@ void Game::EndOfGame() {
   door_.ShowFile("scr003.dat", 0);
   const std::string& name = door_.call.userName;
   bool newLeader = false;
-  FinalScore finalScore(name, RoundToInt32(GameScore));
+  const std::unique_ptr<FinalScore> finalScore = TakeFinalScore(name);
   {
     // Store, sort and the leader test as one step against the files as they
     // stand, so that a game ending on another node at the same moment is
@@ -21,7 +21,7 @@ void Game::EndOfGame() {
     // longer holds (a reset during the call) cannot lead the month. Nothing
     // goes to the caller while other nodes wait for the lock.
     NodeLock lock;
-    newLeader = finalScore.Store(TodayText()) &&
+    newLeader = finalScore->Store(TodayText(), RoundToInt32(GameScore)) &&
                 UpdateMonthLeader(name, GameScore, ReadMonthLeader(kLeaderFile));
   }
   if (newLeader) {
@@ -53,8 +53,19 @@ void Game::AlreadyPlayedScreen() {
 
 bool Game::RecordGameScore(const std::string& userName, float score) {
   // A record gone with a reset during the call takes no score.
-  FinalScore finalScore(userName, RoundToInt32(score));
-  return finalScore.Store(TodayText());
+  return TakeFinalScore(userName)->Store(TodayText(), RoundToInt32(score));
+}
+
+// Another node's game, a reset or the caller's own enrolment may have
+// replaced the table since the look: the look is made again before the lock
+// is taken, so that the lock is held only for the writes.
+std::unique_ptr<FinalScore> Game::TakeFinalScore(const std::string& userName) {
+  std::unique_ptr<FinalScore> kept = std::move(finalScore_);
+  if (kept == nullptr || !kept->For(userName)) {
+    return std::make_unique<FinalScore>(userName, TodayText());
+  }
+  kept->LookAgainIfReplaced();
+  return kept;
 }
 
 bool Game::UpdateMonthLeader(const std::string& userName, float score, const MonthLeader& leader) {

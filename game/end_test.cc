@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "common/files.h"
 #include "game/testing/fixture.h"
 
 namespace tangloom::game::testing {
@@ -161,6 +162,56 @@ TEST_F(EndOfGameFilesTest, SortAfterStoringTheScore) {
     h.dir.Write("score.dat", Crlf(c.table));
     game.RecordGameScore("A", c.score);
     EXPECT_EQ(h.dir.Read("score.dat"), Crlf(c.stored)) << c.table;
+  }
+}
+
+// The look at the table made as the call began is the first step of its end:
+// a table another node replaced in the meantime (its caller's game, an
+// enrolment, a reset) is read again, so the end is that table's; a table the
+// call's own enrolment wrote is the one the look stands for.
+TEST(EndOfGameKeptLookTest, EndIsTheTablesAsItStandsThen) {
+  struct Case {
+    const char* what;
+    const char* before;  // at the start of the call
+    const char* during;  // written by another node at the menu (nullptr: none)
+    const char* after;   // the call quits at once
+  };
+  const std::vector<Case> cases = {
+      {"another node's game", "2\n\"Ann\",\"12-20-2026\",200\n\"Test Caller\",\"12-02-2026\",90\n",
+       "3\n\"Ann\",\"12-21-2026\",300\n\"Test "
+       "Caller\",\"12-02-2026\",90\n\"Bob\",\"12-21-2026\",100\n",
+       "3\n\"Ann\",\"12-21-2026\",300\n\"Bob\",\"12-21-2026\",100\n\"Test "
+       "Caller\",\"12-21-2026\",90\n"},
+      {"a reset", "2\n\"Ann\",\"12-20-2026\",200\n\"Test Caller\",\"12-02-2026\",90\n",
+       "2\n\"Nobody\",\"12-21-2026\",0\n\"Cy\",\"12-21-2026\",100\n",
+       "2\n\"Cy\",\"12-21-2026\",100\n\"Nobody\",\"12-21-2026\",0\n"},
+      {"enrolled, then another node's game",
+       "2\n\"Ann\",\"12-20-2026\",200\n\"Nobody\",\"12-01-2026\",0\n",
+       "4\n\"Ann\",\"12-20-2026\",200\n\"Bob\",\"12-21-2026\",150\n\"Nobody\",\"12-01-2026\",0\n"
+       "\"Test Caller\",\"12-21-2026\",100\n",
+       "4\n\"Ann\",\"12-20-2026\",200\n\"Bob\",\"12-21-2026\",150\n\"Test "
+       "Caller\",\"12-21-2026\",100\n"
+       "\"Nobody\",\"12-01-2026\",0\n"},
+      {"enrolled", "2\n\"Ann\",\"12-20-2026\",200\n\"Nobody\",\"12-01-2026\",0\n", nullptr,
+       "3\n\"Ann\",\"12-20-2026\",200\n\"Test "
+       "Caller\",\"12-21-2026\",100\n\"Nobody\",\"12-01-2026\",0\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Call call;
+    Installation inst;
+    inst.scoreFile = Crlf(c.before);
+    inst.leaderFile = Crlf("500,\"Ann\"\n");
+    call.Install(inst);
+    call.TypeAfter("to Continue", "\r");
+    call.TypeAfter("to Continue", "\r");
+    call.TypeAfter("GAME SCREEN", "Q", [&] {
+      if (c.during != nullptr) ReplaceFile(kScoreFile, Crlf(c.during));
+    });
+    call.TypeAfter("TOP TEN LIST?", "n");
+    call.TypeAfter("to Continue", "\r");
+    ASSERT_EQ(call.Run(), 0);
+    EXPECT_EQ(call.File("score.dat"), Crlf(c.after));
   }
 }
 

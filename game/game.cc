@@ -127,16 +127,18 @@ void Game::MonthlyReset(const std::string& date, int month) {
 }
 
 // The table is only ever replaced whole, so a look that writes nothing needs
-// no lock; an enrolment looks again under it.
+// no lock; an enrolment looks again under it if the table was replaced. The
+// look is kept: it is the first step of the end of the game.
 void Game::LookUpCaller() {
-  const std::string today = TodayText();
   const std::string& name = door_.call.userName;
-  PlayerLookup found = LookUpPlayer(name, today);
+  finalScore_ = std::make_unique<FinalScore>(name, TodayText());
+  PlayerLookup found = finalScore_->Found();
   if (!found.playedToday && !found.found) {
     NodeLock lock;
-    found = LookUpPlayer(name, today);
+    finalScore_->LookAgainIfReplaced();
+    found = finalScore_->Found();
     if (!found.playedToday && !found.found) {
-      EnrolPlayer(name, today, RoundToInt32(kStartingScore));
+      finalScore_->Enrol(RoundToInt32(kStartingScore));
       found.score = RoundToInt32(kStartingScore);
     }
   }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,9 @@ class Game {
   void Reseed();
   /// A whole number from 1 to n: the integer part of r * n, plus 1.
   int DrawNumber(float n);
+  /// The look at the table made when the call began, if it was for the name,
+  /// brought up to date with no lock held; else a new one.
+  std::unique_ptr<FinalScore> TakeFinalScore(const std::string& userName);
   bool TournamentPlay() const { return UpperCased(config.TournamentFlag) == "Y"; }
   std::string TodayText() const { return door_.clock().Now().DateText(); }
 
@@ -112,6 +116,8 @@ class Game {
   LockWaitScope lockWaitScope_{lockWaiter_};
   std::array<LetterPlace, 12> letters_{};
   double lastSeed_ = -1;
+  /// The caller's lookup, kept for the end of the game.
+  std::unique_ptr<FinalScore> finalScore_;
   bool puzzleTimeUp_ = false;
 };
 

@@ -99,23 +99,6 @@ PlayerLookup LookUpPlayer(std::string_view userName, std::string_view today) {
   return found;
 }
 
-void EnrolPlayer(std::string_view userName, std::string_view today, int32_t score) {
-  ScoreFileReader in(kScoreFile);
-  const double declared = in.ReadCount();
-  size_t records = 0;
-  for (double i = 1; i <= declared; ++i) {
-    in.Next();
-    ++records;
-  }
-  in.Rewind();
-  in.ReadCount();
-  ReplaceFileWith(kScoreFile, [&](ReplacementWriter& out) {
-    out.Write(ScoreCountText(records + 1));
-    for (size_t i = 0; i < records; ++i) out.Write(in.Next().text);
-    out.Write(ScoreRecordText({StoredText(userName), std::string(today), score}));
-  });
-}
-
 namespace {
 
 // Beyond this many records out of order the table is sorted in memory.
@@ -141,8 +124,9 @@ struct TableMap {
     uint64_t offset;
     int32_t score;
   };
-  std::vector<Mark> marks;  // every kIndexEvery-th slot
-  uint64_t recordsEnd = 0;  // the offset after the last declared record
+  std::vector<Mark> marks;    // every kIndexEvery-th slot
+  uint64_t recordsStart = 0;  // the offset of the first record
+  uint64_t recordsEnd = 0;    // the offset after the last declared record
 };
 
 // The first slot of a sorted list at or after `slot` (SIZE_MAX when none).
@@ -293,62 +277,173 @@ struct FinalScore::Plan {
   TableMap map;
   size_t callerSlot = 0;    // 0: no record of the name
   bool disordered = false;  // too many records out of order: sorted in memory
+  PlayerLookup found;
 };
 
-FinalScore::FinalScore(std::string_view userName, int32_t score)
-    : stored_(StoredText(userName)), score_(score) {
-  // A first look without the lock; whatever fails is met again under it.
-  try {
-    Look();
-  } catch (const FileError&) {
-    in_.reset();
-  }
+FinalScore::FinalScore(std::string_view userName, std::string_view today)
+    : stored_(StoredText(userName)), today_(today) {
+  LookOrKeepFailure();
 }
 
 FinalScore::~FinalScore() = default;
 
-// The first pass: where the caller's record is, which records are out of
+bool FinalScore::For(std::string_view userName) const {
+  return stored_ == StoredText(userName);
+}
+
+PlayerLookup FinalScore::Found() {
+  if (plan_ == nullptr && !failure_) LookOrKeepFailure();
+  if (failure_) std::rethrow_exception(failure_);
+  return plan_->found;
+}
+
+// A look without the lock: whatever fails is met again under it.
+void FinalScore::LookOrKeepFailure() {
+  try {
+    Look();
+  } catch (const FileError&) {
+    failure_ = std::current_exception();
+  }
+}
+
+// The first look stands while the table is still the file it looked at: the
+// table is replaced, never changed in place, and the open file is the old one.
+void FinalScore::LookAgainIfReplaced() {
+  if (plan_ == nullptr || !in_->StillTheFile()) LookOrKeepFailure();
+}
+
+// The pass: where the caller's first record is, which records are out of
 // order (held), which are not in the form they are written back in, and a
-// mark every kIndexEvery slots.
+// mark every kIndexEvery slots; and the caller's lookup. Past the bound of
+// records out of order only the lookup goes on, and the count.
 void FinalScore::Look() {
-  in_ = std::make_unique<ScoreFileReader>(kScoreFile);
-  plan_ = std::make_unique<Plan>();
-  TableMap& map = plan_->map;
-  const double declared = in_->ReadCount();
+  in_.reset();
+  plan_.reset();
+  failure_ = nullptr;
+  auto in = std::make_unique<ScoreFileReader>(kScoreFile);
+  auto plan = std::make_unique<Plan>();
+  TableMap& map = plan->map;
+  // Kept in locals while the records stream: the reader's calls would have
+  // them read back from the plan for each record.
+  const std::string_view stored = stored_, today = today_;
+  PlayerLookup found;
+  size_t slot = 0, callerSlot = 0, held = 0;
+  bool disordered = false;
   int64_t lowest = INT64_MAX;  // of the records streamed so far
+  const double declared = in->ReadCount();
+  map.recordsStart = in->Offset();
   for (double i = 1; i <= declared; ++i) {
-    const ScoreRecordView& record = in_->Next();
-    const size_t slot = ++map.records;
-    if (!in_->RecordAsWritten()) map.oddSlots.push_back(slot);
-    if ((slot - 1) % kIndexEvery == 0)
-      map.marks.push_back({slot, in_->RecordStart(), record.score});
-    if (plan_->callerSlot == 0 && record.name == stored_) {
-      plan_->callerSlot = slot;
-      map.held.emplace(slot, HeldRecord{score_, {}});  // its text once the date is known
+    const ScoreRecordView& record = in->Next();
+    ++slot;
+    // The last letters first: names of one length mostly differ there.
+    const bool named =
+        record.name.size() == stored.size() &&
+        (stored.empty() || (record.name.back() == stored.back() && record.name == stored));
+    // The lookup never takes an empty name for the caller's.
+    if (named && !stored.empty()) {
+      if (record.date == today) found.playedToday = true;
+      if (!found.found) {
+        found.found = true;
+        found.score = record.score;
+      }
+    }
+    if (disordered) continue;
+    if (!in->RecordAsWritten()) map.oddSlots.push_back(slot);
+    if ((slot - 1) % kIndexEvery == 0) map.marks.push_back({slot, in->RecordStart(), record.score});
+    if (callerSlot == 0 && named) {
+      callerSlot = slot;
+      map.held.emplace(slot, HeldRecord{});  // its score and text come with the game's end
       map.heldSlots.push_back(slot);
+      ++held;
     } else if (record.score > lowest) {
       map.held.emplace(slot, HeldRecord{record.score, std::string(record.text)});
       map.heldSlots.push_back(slot);
+      ++held;
     } else {
       lowest = record.score;
     }
-    if (map.held.size() > kMostOutOfOrder || map.oddSlots.size() > kMostOutOfOrder) {
-      plan_->disordered = true;
-      return;
+    if (held > kMostOutOfOrder || map.oddSlots.size() > kMostOutOfOrder) {
+      disordered = true;  // the map is of no more use: its memory goes
+      map.held.clear();
+      map.heldSlots = {};
+      map.oddSlots = {};
+      map.marks = {};
     }
   }
-  map.recordsEnd = in_->Offset();
+  map.records = slot;
+  map.recordsEnd = in->Offset();
+  plan->callerSlot = callerSlot;
+  plan->disordered = disordered;
+  plan->found = found;
+  in_ = std::move(in);
+  plan_ = std::move(plan);
 }
 
-// The first look stands when the table is still the file it looked at: the
-// table is replaced, never changed in place, and the open file is the old one.
-bool FinalScore::Store(std::string_view today) {
-  if (in_ == nullptr || !in_->StillTheFile()) Look();
-  if (plan_->disordered) return StoreInMemory(stored_, today, score_);
+// The new table is the old records in their written form, then the new one:
+// what the look knew of the old table stands, at the offsets of the new one.
+// Records all in their written form are copied as they stand.
+void FinalScore::Enrol(int32_t score) {
+  Found();  // the failure of the look, if it failed
+  Plan& plan = *plan_;
+  TableMap& map = plan.map;
+  const std::string count = ScoreCountText(map.records + 1);
+  const std::string added = ScoreRecordText({stored_, today_, score});
+  std::vector<TableMap::Mark> marks = map.marks;
+  uint64_t addedAt = 0;
+  ReplaceFileWith(kScoreFile, [&](ReplacementWriter& out) {
+    out.Write(count);
+    if (map.oddSlots.empty() && !plan.disordered) {
+      in_->CopyTo(map.recordsStart, map.recordsEnd, out);
+      for (TableMap::Mark& mark : marks) mark.offset += count.size() - map.recordsStart;
+      addedAt = count.size() + (map.recordsEnd - map.recordsStart);
+    } else {
+      in_->Rewind();
+      in_->ReadCount();
+      uint64_t offset = count.size();
+      auto mark = marks.begin();
+      for (size_t slot = 1; slot <= map.records; ++slot) {
+        const std::string_view text = in_->Next().text;
+        if (mark != marks.end() && mark->slot == slot) (mark++)->offset = offset;
+        out.Write(text);
+        offset += text.size();
+      }
+      addedAt = offset;
+    }
+    out.Write(added);
+  });
+  // A table too far out of order, or a caller's record before the new one
+  // (the lookup takes no empty name), is looked at again at the game's end.
+  const bool stands = !plan.disordered && plan.callerSlot == 0;
+  try {
+    in_ = std::make_unique<ScoreFileReader>(kScoreFile);  // the table just written
+  } catch (const FileError&) {
+    in_.reset();
+  }
+  if (in_ == nullptr || !stands) {
+    in_.reset();
+    plan_.reset();
+    return;
+  }
+  const size_t slot = ++map.records;
+  if ((slot - 1) % kIndexEvery == 0) marks.push_back({slot, addedAt, score});
+  map.marks = std::move(marks);
+  map.oddSlots.clear();
+  map.recordsStart = count.size();
+  map.recordsEnd = addedAt + added.size();
+  plan.callerSlot = slot;
+  map.held.emplace(slot, HeldRecord{});
+  map.heldSlots.push_back(slot);
+  if (map.held.size() > kMostOutOfOrder) plan.disordered = true;
+  plan.found = {.playedToday = true, .found = true, .score = score};
+}
+
+bool FinalScore::Store(std::string_view today, int32_t score) {
+  if (plan_ == nullptr || !in_->StillTheFile()) Look();
+  if (plan_->disordered) return StoreInMemory(stored_, today, score);
   const bool found = plan_->callerSlot != 0;
   if (found) {
-    plan_->map.held[plan_->callerSlot].text =
-        ScoreRecordText({stored_, std::string(today), score_});
+    plan_->map.held[plan_->callerSlot] = {score,
+                                          ScoreRecordText({stored_, std::string(today), score})};
   }
   in_->Rewind();
   in_->ReadCount();
@@ -362,8 +457,12 @@ bool FinalScore::Store(std::string_view today) {
   return found;
 }
 
+void EnrolPlayer(std::string_view userName, std::string_view today, int32_t score) {
+  FinalScore(userName, today).Enrol(score);
+}
+
 bool StoreFinalScore(std::string_view userName, std::string_view today, int32_t score) {
-  return FinalScore(userName, score).Store(today);
+  return FinalScore(userName, today).Store(today, score);
 }
 
 std::vector<std::string> ReadBonusCategories() {

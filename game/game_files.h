@@ -4,6 +4,7 @@
 // (common/game_files.h).
 #pragma once
 
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -41,27 +42,47 @@ void EnrolPlayer(std::string_view userName, std::string_view today, int32_t scor
 /// False, and only the sort, when no record holds the name.
 bool StoreFinalScore(std::string_view userName, std::string_view today, int32_t score);
 
-/// StoreFinalScore in two steps, so that the node lock is held only for the
-/// second: made, it reads the table with no lock held (the table is only ever
-/// replaced whole); `Store`, under the lock, reads it again only when it was
-/// replaced in between. The old table's file is let go when this goes.
+/// The end of a game in steps, so that the node lock is held only for the
+/// writes. Made at the start of a call, its look at the table (no lock held:
+/// the table is only ever replaced whole) is the caller's lookup as well, and
+/// it is kept for the whole call: the end reads the table again only when it
+/// was replaced in between. The looked-at table's file is held open (not
+/// inherited by the programs the call runs) and let go when this goes.
 class FinalScore {
  public:
-  FinalScore(std::string_view userName, int32_t score);
+  /// The first look; a table it cannot read is met again by Found or Store.
+  /// `today`: the date the lookup asks for.
+  FinalScore(std::string_view userName, std::string_view today);
   ~FinalScore();
   FinalScore(const FinalScore&) = delete;
   FinalScore& operator=(const FinalScore&) = delete;
-  /// Once, under the node lock.
-  bool Store(std::string_view today);
+
+  /// True when made for the name (compared in stored form).
+  bool For(std::string_view userName) const;
+  /// What LookUpPlayer gives on the table last looked at (looked at again
+  /// once the look is used up); the FileError of that look when it failed.
+  PlayerLookup Found();
+  /// Looks again when the table is no longer the file last looked at (or that
+  /// look failed); a failure is kept for Found and Store.
+  void LookAgainIfReplaced();
+  /// EnrolPlayer with the score, under the node lock, when Found, made under
+  /// the same hold of it, holds no record of the name: the look then stands
+  /// for the table written.
+  void Enrol(int32_t score);
+  /// Once, under the node lock: StoreFinalScore, reading the table again only
+  /// when it is not the one last looked at.
+  bool Store(std::string_view today, int32_t score);
 
  private:
   struct Plan;
   void Look();
+  void LookOrKeepFailure();
 
   std::string stored_;
-  int32_t score_;
+  std::string today_;
   std::unique_ptr<ScoreFileReader> in_;
   std::unique_ptr<Plan> plan_;
+  std::exception_ptr failure_;  // of the last look
 };
 
 /// The 20 texts of "tangloom.cat"; anything after them is ignored.

@@ -1,7 +1,9 @@
 #include "game/game_files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 
 #include "common/failure.h"
@@ -269,21 +271,21 @@ TEST(StoreFinalScoreTest, GivesThePlainSelectionSortOfTheWholeTable) {
 TEST(StoreFinalScoreTest, TableReplacedAfterTheFirstLookIsReadAgain) {
   TempDir dir;
   dir.Write("score.dat", Crlf("2\n\"C\",\"12-01-2026\",5\n\"B\",\"12-01-2026\",3\n"));
-  FinalScore game("C", 4);
+  FinalScore game("C", "12-22-2026");
   ReplaceFile("score.dat", Crlf("3\n\"A\",\"12-21-2026\",9\n\"B\",\"12-01-2026\",3\n"
                                 "\"C\",\"12-01-2026\",5\n"));
-  EXPECT_TRUE(game.Store("12-22-2026"));
+  EXPECT_TRUE(game.Store("12-22-2026", 4));
   EXPECT_EQ(dir.Read("score.dat"), Crlf("3\n\"A\",\"12-21-2026\",9\n\"C\",\"12-22-2026\",4\n"
                                         "\"B\",\"12-01-2026\",3\n"));
 
   std::remove("score.dat");
-  FinalScore early("C", 1);
+  FinalScore early("C", "12-22-2026");
   ReplaceFile("score.dat", Crlf("1\n\"C\",\"12-01-2026\",5\n"));
-  EXPECT_TRUE(early.Store("12-22-2026"));
+  EXPECT_TRUE(early.Store("12-22-2026", 1));
   EXPECT_EQ(dir.Read("score.dat"), Crlf("1\n\"C\",\"12-22-2026\",1\n"));
   std::remove("score.dat");
-  FinalScore missing("C", 1);
-  EXPECT_EQ(FailureOf([&] { missing.Store("12-22-2026"); }), ErrorCode::kFileNotFound);
+  FinalScore missing("C", "12-22-2026");
+  EXPECT_EQ(FailureOf([&] { missing.Store("12-22-2026", 1); }), ErrorCode::kFileNotFound);
 }
 
 // Big tables: one in order but for a few records, streamed through many
@@ -311,6 +313,218 @@ TEST(StoreFinalScoreTest, BigTablesInAndOutOfOrder) {
     EXPECT_TRUE(StoreFinalScore("Player 1234", "12-22-2026", 3));
     ASSERT_EQ(dir.Read("score.dat"), ScoreTableText(expected));
   }
+}
+
+constexpr const char* kToday = "12-22-2026";
+
+// Random tables for the kept look: a few players, the caller "C" and a player
+// with no name among them, several of them more than once and some on
+// today's date; in order, nearly or not at all, records in every form, and
+// now and then a count that declares fewer records than there are.
+class RandomTables {
+ public:
+  explicit RandomTables(unsigned seed) : random_(seed) {}
+  int Pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+
+  /// `withCaller` false: no record of "C".
+  std::string Next(int size, bool withCaller = true) {
+    const int spread = std::vector<int>{1, 3, 1000}[Pick(0, 2)];
+    std::vector<ScoreRecord> records;
+    for (int i = 0; i < size; ++i) {
+      const int who = Pick(withCaller ? 0 : 1, 9);
+      const std::string name = who == 0   ? "C"
+                               : who == 1 ? ""
+                               : who == 2 ? "Joe 'Ace'"
+                                          : "P" + std::to_string(i);
+      records.push_back({name,
+                         Pick(0, 3) == 0 ? kToday : "12-0" + std::to_string(Pick(1, 9)) + "-2026",
+                         Pick(-spread, spread)});
+    }
+    if (Pick(0, 2) > 0) {
+      std::stable_sort(
+          records.begin(), records.end(),
+          [](const ScoreRecord& x, const ScoreRecord& y) { return x.score > y.score; });
+      if (!records.empty()) std::swap(records[Pick(0, size - 1)], records[Pick(0, size - 1)]);
+    }
+    const int declared = Pick(0, 9) == 0 ? Pick(0, size) : size;
+    std::string text = std::to_string(declared) + (Pick(0, 1) ? "\r\n" : ".0\r\n");
+    const bool written = Pick(0, 1) == 0;  // every record as the game writes it
+    for (const ScoreRecord& r : records) {
+      text += RecordInForm(r, written || Pick(0, 9) < 7 ? 0 : Pick(1, 4));
+    }
+    return text;
+  }
+
+ private:
+  std::mt19937 random_;
+};
+
+// The end of a game on the table now in "score.dat", as loading it whole and
+// sorting it with the plain passes gives (their fast form beyond a few
+// thousand records): the bytes, and whether the caller "C" had a record.
+std::pair<std::string, bool> ExpectedEnd(int32_t score) {
+  ScoreTable expected = LoadScoreTable();
+  const int place = FindPlayer(expected, "C");
+  if (place >= 0) expected.records[place] = {"C", kToday, score};
+  if (expected.records.size() > 3000) {
+    SortScoreTable(expected);
+  } else {
+    expected.records = SelectionSorted(expected.records);
+  }
+  return {ScoreTableText(expected), place >= 0};
+}
+
+void ExpectSameLookup(FinalScore& look, std::string_view name) {
+  const PlayerLookup plain = LookUpPlayer(name, kToday);
+  const PlayerLookup merged = look.Found();
+  EXPECT_EQ(merged.playedToday, plain.playedToday) << name;
+  EXPECT_EQ(merged.found, plain.found) << name;
+  EXPECT_EQ(merged.score, plain.score) << name;
+}
+
+// The look that starts the end of a game is the caller's lookup as well: it
+// gives what the plain lookup gives, on any table, past the bound of records
+// out of order too (where only the lookup goes on), and fails as it fails.
+TEST(FinalScoreTest, TheFirstLookIsThePlainLookup) {
+  TempDir dir;
+  RandomTables tables(1226);
+  const char* names[] = {"C", "", "Joe \"Ace\""};
+  for (int round = 0; round < 300; ++round) {
+    const std::string text =
+        tables.Next(tables.Pick(0, 9) == 0 ? tables.Pick(200, 1500) : tables.Pick(0, 30));
+    dir.Write("score.dat", text);
+    SCOPED_TRACE(text);
+    for (const char* name : names) {
+      FinalScore look(name, kToday);
+      ExpectSameLookup(look, name);
+    }
+  }
+  // Beyond the bound: each record above the one before, or none in its
+  // written form; the caller's first record early, one of today past the
+  // bound.
+  for (int form : {0, 2}) {
+    SCOPED_TRACE(form);
+    const int size = 25000;
+    std::string text = std::to_string(size) + "\r\n";
+    for (int i = 0; i < size; ++i) {
+      const ScoreRecord r{i == 7 || i == 22000 || i == 24000 ? "C" : "P" + std::to_string(i),
+                          i == 24000 ? kToday : "12-01-2026", form == 0 ? i : -i};
+      text += RecordInForm(r, form);
+    }
+    dir.Write("score.dat", text);
+    FinalScore look("C", kToday);
+    ExpectSameLookup(look, "C");
+    EXPECT_TRUE(look.Found().playedToday);
+    const auto [expected, found] = ExpectedEnd(-3);
+    EXPECT_TRUE(look.Store(kToday, -3));
+    ASSERT_EQ(dir.Read("score.dat"), expected);
+  }
+  for (const char* text : {static_cast<const char*>(nullptr), "3\r\n\"C\",\"d\",1\r\n", ""}) {
+    if (text == nullptr) {
+      std::remove("score.dat");
+    } else {
+      dir.Write("score.dat", text);
+    }
+    FinalScore look("C", kToday);
+    const ErrorCode plain = FailureOf([] { LookUpPlayer("C", kToday); });
+    EXPECT_NE(plain, ErrorCode::kNone);
+    EXPECT_EQ(FailureOf([&] { look.Found(); }), plain);
+  }
+}
+
+// The look kept from the start of the call while other nodes replace the
+// table: a table replaced before the end's look again is read then, one
+// replaced after it is read again under the lock; the end is the plain
+// passes' over the table as it stands when the score is stored.
+TEST(FinalScoreTest, KeptLookOfATableReplacedSinceGivesTheNewTablesEnd) {
+  TempDir dir;
+  RandomTables tables(1227);
+  for (int round = 0; round < 300; ++round) {
+    const int when = round % 3;  // replaced: before the look again, after it, never looked again
+    const auto size = [&] {
+      return tables.Pick(0, 5) == 0 ? tables.Pick(200, 700) : tables.Pick(0, 30);
+    };
+    dir.Write("score.dat", tables.Next(size()));
+    FinalScore look("C", kToday);
+    look.Found();
+    const std::string replaced = tables.Next(size());
+    SCOPED_TRACE(replaced);
+    if (when == 1) look.LookAgainIfReplaced();
+    ReplaceFile("score.dat", replaced);
+    if (when == 0) {
+      look.LookAgainIfReplaced();
+      ExpectSameLookup(look, "C");
+    }
+    const int32_t score = tables.Pick(-3, 3);
+    const auto [expected, found] = ExpectedEnd(score);
+    EXPECT_EQ(look.Store(kToday, score), found);
+    ASSERT_EQ(dir.Read("score.dat"), expected);
+  }
+}
+
+// An enrolment writes every byte of the new table: the look made before it
+// stands for that table (the count line's width changed, the records in
+// their written form, the new one last), and the end of the enrolled
+// caller's game needs no other look.
+TEST(FinalScoreTest, LookKeptThroughAnEnrolmentGivesTheEnrolledTablesEnd) {
+  TempDir dir;
+  RandomTables tables(1228);
+  const std::vector<int> sizes = {0, 9, 99, 255, 256, 257, 511, 512, 999, 1000};
+  for (int round = 0; round < 300; ++round) {
+    const int size = round < 40               ? sizes[round % sizes.size()]
+                     : tables.Pick(0, 3) == 0 ? tables.Pick(200, 1100)
+                                              : tables.Pick(0, 30);
+    const std::string text = tables.Next(size, false);
+    dir.Write("score.dat", text);
+    SCOPED_TRACE(text);
+    ScoreTable enrolled = LoadScoreTable();
+    enrolled.records.push_back({"C", kToday, 100});
+
+    FinalScore look("C", kToday);
+    ASSERT_FALSE(look.Found().found);
+    look.Enrol(100);
+    ASSERT_EQ(dir.Read("score.dat"), ScoreTableText(enrolled));
+    const PlayerLookup found = look.Found();
+    EXPECT_TRUE(found.playedToday && found.found && found.score == 100);
+    const int32_t score = tables.Pick(-3, 3);
+    const auto [expected, stored] = ExpectedEnd(score);
+    EXPECT_TRUE(look.Store(kToday, score));
+    ASSERT_EQ(dir.Read("score.dat"), expected);
+  }
+  // Enrolled on a table beyond the bound, and with no name where a record of
+  // no name stands before the new one: looked at again for the end.
+  for (const auto& [name, ascending] : {std::pair{"C", true}, std::pair{"", false}}) {
+    std::string text = "21000\r\n";
+    for (int i = 0; i < 21000; ++i) {
+      text += ScoreRecordText({i == 5 ? "" : "P", "12-01-2026", ascending ? i : -i});
+    }
+    dir.Write("score.dat", text);
+    ScoreTable table = LoadScoreTable();
+    table.records.push_back({name, kToday, 100});
+    table.records[FindPlayer(table, name)] = {name, kToday, 7};
+    SortScoreTable(table);
+    FinalScore look(name, kToday);
+    look.Enrol(100);
+    EXPECT_TRUE(look.Store(kToday, 7));
+    ASSERT_EQ(dir.Read("score.dat"), ScoreTableText(table)) << name;
+  }
+}
+
+// The programs a call runs (the utility, a shell) do not inherit the open
+// table the look keeps.
+TEST(FinalScoreTest, KeptTableIsNotInheritedByThePrograms) {
+  TempDir dir;
+  dir.Write("score.dat", Crlf("1\n\"C\",\"12-01-2026\",5\n"));
+  FinalScore look("C", kToday);
+  int held = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ignored;
+    if (std::filesystem::read_symlink(entry.path(), ignored).filename() != "score.dat") continue;
+    ++held;
+    const int fd = std::stoi(entry.path().filename().string());
+    EXPECT_NE(fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+  }
+  EXPECT_EQ(held, 1);
 }
 
 // The streamed reading gives what reading the whole file gives, whatever the
