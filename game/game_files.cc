@@ -78,27 +78,6 @@ bool PlayedOn(const ScoreTable& table, std::string_view userName, std::string_vi
   return false;
 }
 
-PlayerLookup LookUpPlayer(std::string_view userName, std::string_view today) {
-  const std::string stored = StoredText(userName);
-  ScoreFileReader in(kScoreFile);
-  const double declared = in.ReadCount();
-  PlayerLookup found;
-  for (double i = 1; i <= declared; ++i) {
-    const ScoreRecordView& record = in.Next();
-    // The last letters first: names of one length mostly differ there.
-    if (record.name.size() != stored.size() || record.name.empty() ||
-        record.name.back() != stored.back() || record.name != stored) {
-      continue;
-    }
-    if (record.date == today) found.playedToday = true;
-    if (!found.found) {
-      found.found = true;
-      found.score = record.score;
-    }
-  }
-  return found;
-}
-
 namespace {
 
 // Beyond this many records out of order the table is sorted in memory.

@@ -32,9 +32,6 @@ struct PlayerLookup {
   bool found = false;        // a record of the name: the first one's score
   int32_t score = 0;
 };
-/// Streams the table of the game directory looking for the name (compared in
-/// stored form).
-PlayerLookup LookUpPlayer(std::string_view userName, std::string_view today);
 /// Appends the record of a new player and rewrites the table.
 void EnrolPlayer(std::string_view userName, std::string_view today, int32_t score);
 /// The end of a game: the score and the date go into the first record of the
@@ -59,7 +56,7 @@ class FinalScore {
 
   /// True when made for the name (compared in stored form).
   bool For(std::string_view userName) const;
-  /// What LookUpPlayer gives on the table last looked at (looked at again
+  /// The caller's lookup on the table last looked at (looked at again
   /// once the look is used up); the FileError of that look when it failed.
   PlayerLookup Found();
   /// Looks again when the table is no longer the file last looked at (or that

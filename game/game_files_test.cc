@@ -8,6 +8,7 @@
 
 #include "common/failure.h"
 #include "common/files.h"
+#include "common/textrec.h"
 #include "platform/testing/fakes.h"
 #include "testing/temp_dir.h"
 
@@ -374,8 +375,31 @@ std::pair<std::string, bool> ExpectedEnd(int32_t score) {
   return {ScoreTableText(expected), place >= 0};
 }
 
+// The lookup as a plain stream of the records gives it: what the merged
+// pass of FinalScore must agree with.
+PlayerLookup PlainLookUp(std::string_view userName, std::string_view today) {
+  const std::string stored = StoredText(userName);
+  ScoreFileReader in(kScoreFile);
+  const double declared = in.ReadCount();
+  PlayerLookup found;
+  for (double i = 1; i <= declared; ++i) {
+    const ScoreRecordView& record = in.Next();
+    // The last letters first: names of one length mostly differ there.
+    if (record.name.size() != stored.size() || record.name.empty() ||
+        record.name.back() != stored.back() || record.name != stored) {
+      continue;
+    }
+    if (record.date == today) found.playedToday = true;
+    if (!found.found) {
+      found.found = true;
+      found.score = record.score;
+    }
+  }
+  return found;
+}
+
 void ExpectSameLookup(FinalScore& look, std::string_view name) {
-  const PlayerLookup plain = LookUpPlayer(name, kToday);
+  const PlayerLookup plain = PlainLookUp(name, kToday);
   const PlayerLookup merged = look.Found();
   EXPECT_EQ(merged.playedToday, plain.playedToday) << name;
   EXPECT_EQ(merged.found, plain.found) << name;
@@ -426,7 +450,7 @@ TEST(FinalScoreTest, TheFirstLookIsThePlainLookup) {
       dir.Write("score.dat", text);
     }
     FinalScore look("C", kToday);
-    const ErrorCode plain = FailureOf([] { LookUpPlayer("C", kToday); });
+    const ErrorCode plain = FailureOf([] { PlainLookUp("C", kToday); });
     EXPECT_NE(plain, ErrorCode::kNone);
     EXPECT_EQ(FailureOf([&] { look.Found(); }), plain);
   }
@@ -622,19 +646,19 @@ TEST(PlayerLookupTest, FindsTodaysGameTheFirstRecordAndEnrols) {
   TempDir dir;
   dir.Write("score.dat", Crlf("3\n\"Ann\",\"12-20-2026\",250\n\"Bob\",\"12-21-2026\",7\n"
                               "\"Ann\",\"12-21-2026\",\"0\"\n"));
-  PlayerLookup ann = LookUpPlayer("Ann", "12-21-2026");
+  PlayerLookup ann = FinalScore("Ann", "12-21-2026").Found();
   EXPECT_TRUE(ann.playedToday);  // any record of the name
   EXPECT_TRUE(ann.found);
   EXPECT_EQ(ann.score, 250);
-  PlayerLookup bob = LookUpPlayer("Bob", "12-22-2026");
+  PlayerLookup bob = FinalScore("Bob", "12-22-2026").Found();
   EXPECT_FALSE(bob.playedToday);
   EXPECT_EQ(bob.score, 7);
-  EXPECT_FALSE(LookUpPlayer("ann", "12-21-2026").found);  // letter case counts
+  EXPECT_FALSE(FinalScore("ann", "12-21-2026").Found().found);  // letter case counts
   EnrolPlayer("Joe \"Ace\"", "12-22-2026", 100);
   EXPECT_EQ(dir.Read("score.dat"),
             Crlf("4\n\"Ann\",\"12-20-2026\",250\n\"Bob\",\"12-21-2026\",7\n"
                  "\"Ann\",\"12-21-2026\",0\n\"Joe 'Ace'\",\"12-22-2026\",100\n"));
-  EXPECT_TRUE(LookUpPlayer("Joe \"Ace\"", "12-22-2026").playedToday);
+  EXPECT_TRUE(FinalScore("Joe \"Ace\"", "12-22-2026").Found().playedToday);
 }
 
 TEST(ScoreTableTest, FindsTheFirstRecordOfANameInStoredForm) {
