@@ -31,17 +31,18 @@ namespace {
 
 // TANGLOOM_BENCH_BIN names another build's programs (an older commit's, to
 // compare); the programs of this build otherwise.
-std::string ProgramIn(const char* name, const char* built) {
+std::string ProgramIn(const char* name) {
   const char* bin = std::getenv("TANGLOOM_BENCH_BIN");
-  return bin != nullptr && *bin != '\0' ? std::string(bin) + "/" + name : built;
+  return bin != nullptr && *bin != '\0' ? std::string(bin) + "/" + name
+                                        : testing::ProgramPath(name);
 }
 
 std::string DoorProgram() {
-  return ProgramIn("tangl30", TANGL30_PROGRAM);
+  return ProgramIn("tangl30");
 }
 
 std::string UtilityProgram() {
-  return ProgramIn("tglaux", TGLAUX_PROGRAM);
+  return ProgramIn("tglaux");
 }
 
 GameDir::GameDir() {

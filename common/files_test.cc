@@ -228,8 +228,12 @@ TEST_F(FilesTest, ReplaceRemovesStaleTemporaries) {
   Write(".score.dat.tmp4242.0", "killed an hour ago");
   Write(".score.dat.tmp4343.7", "being written");
   Write(".tangloom.sco.tmp4242.1", "another file's");
+  // Ages as the clock the code reads gives them (the file system's own stamps
+  // may come from another).
   const timespec hourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+  const timespec justNow[2] = {{time(nullptr), 0}, {time(nullptr), 0}};
   ASSERT_EQ(utimensat(AT_FDCWD, P(".score.dat.tmp4242.0").c_str(), hourAgo, 0), 0);
+  ASSERT_EQ(utimensat(AT_FDCWD, P(".score.dat.tmp4343.7").c_str(), justNow, 0), 0);
   ASSERT_EQ(utimensat(AT_FDCWD, P(".tangloom.sco.tmp4242.1").c_str(), hourAgo, 0), 0);
   ReplaceFile(P("score.dat"), "10\r\n");
   std::vector<std::string> left = Entries();

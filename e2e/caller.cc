@@ -242,13 +242,4 @@ Process Spawn(const std::vector<std::string>& argv, const std::string& dir,
   return Process(setup);
 }
 
-std::string BuildDir() {
-  const char* build = std::getenv("TANGLOOM_BUILD_DIR");
-  return build != nullptr ? build : TANGLOOM_DEFAULT_BUILD_DIR;
-}
-
-std::string ProgramPath(const std::string& name) {
-  return BuildDir() + "/bin/" + name;
-}
-
 }  // namespace tangloom::e2e

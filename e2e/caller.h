@@ -101,9 +101,8 @@ struct SpawnOptions {
 Process Spawn(const std::vector<std::string>& argv, const std::string& dir,
               const SpawnOptions& options);
 
-/// The build tree, and the built programs in its bin/.
-std::string BuildDir();
-std::string ProgramPath(const std::string& name);
+using tangloom::testing::BuildDir;
+using tangloom::testing::ProgramPath;
 
 /// Monotonic seconds.
 double Now();

@@ -1,12 +1,11 @@
-// The programs' clock sped up by the fast clock layer (fast_clock_shim.cc,
-// preloaded), so that a test sees minutes of a call pass in seconds.
+// The programs' clock sped up by the tests' clock layer, so that a test sees
+// minutes of a call pass in seconds.
 #pragma once
 
 #include <time.h>
 
 #include <cmath>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "e2e/caller.h"
@@ -27,11 +26,13 @@ struct FastClock {
       nanosleep(&ts, nullptr);
     }
   }
-  std::vector<std::string> Env(double wallStart = 0) const {
-    std::vector<std::string> env = {"TANGLOOM_CLOCK_SPEED=" + std::to_string(speed),
-                                    "TANGLOOM_CLOCK_BASE=" + std::to_string(base)};
-    if (wallStart > 0) env.push_back("TANGLOOM_CLOCK_START=" + std::to_string(wallStart));
-    return tangloom::testing::PreloadEnv(FAST_CLOCK_SHIM, std::move(env));
+  /// The door's wall clock reads `wallStart` at the base.
+  std::vector<std::string> Env(double wallStart = static_cast<double>(testing::kTestMoment)) const {
+    testing::ClockSettings clock;
+    clock.wallStart = wallStart;
+    clock.speed = speed;
+    clock.base = base;
+    return testing::ClockEnv(clock);
   }
 };
 

@@ -64,7 +64,8 @@ TEST(FullChannelTimeLimit, EndsTheCallAtItsMinute) {
   dir.Write("DOOR.SYS", WithCrlf(doorSys));
   // Two seconds into a minute: the tick at 60 seconds is the first to count
   // a minute gone.
-  const double wallStart = std::floor(static_cast<double>(::time(nullptr)) / 60) * 60 + 2;
+  const double wallStart =
+      std::floor(static_cast<double>(tangloom::testing::kTestMoment) / 60) * 60 + 2;
   const FastClock clock{30};
   CallOptions options{Channel::kFdSocket, false};
   options.doorSendBuffer = kSmallSendBuffer;

@@ -35,8 +35,10 @@ tangloom::testing::ChildRun Chromium(const TempDir& profile, std::vector<std::st
   // Its sandbox refuses to start as root.
   if (geteuid() == 0) setup.argv.push_back("--no-sandbox");
   setup.argv.insert(setup.argv.end(), args.begin(), args.end());
+  // The browser keeps the real clock, and no layer the tests run under.
+  setup.pinnedClock = false;
   setup.env = {"HOME=" + profile.path(), "XDG_CONFIG_HOME=" + profile.File("config"),
-               "XDG_CACHE_HOME=" + profile.File("cache")};
+               "XDG_CACHE_HOME=" + profile.File("cache"), "LD_PRELOAD="};
   setup.capture = true;
   return tangloom::testing::RunChild(setup, 60);
 }

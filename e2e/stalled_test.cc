@@ -40,9 +40,11 @@ void HangUpWithinASecond(DoorCall& call, const GameDir& dir, bool headless = tru
 }
 
 std::vector<std::string> WallClockEnv(time_t start, const std::string& stepFile, int step) {
-  return tangloom::testing::PreloadEnv(
-      WALL_CLOCK_SHIM, {"TANGLOOM_WALL_START=" + std::to_string(start),
-                        "TANGLOOM_WALL_STEP=" + std::to_string(step) + ":" + stepFile});
+  tangloom::testing::ClockSettings clock;
+  clock.wallStart = static_cast<double>(start);
+  clock.stepSeconds = step;
+  clock.stepPath = stepFile;
+  return tangloom::testing::ClockEnv(clock);
 }
 
 // A caller who types on but never reads: with the channel full, SIGTERM
@@ -102,7 +104,7 @@ TEST_P(WallClockStep, MovesNoElapsedTime) {
   GameDir dir;
   const WordLists words(dir.path());
   WriteRemoteDoorSys(dir);
-  time_t start = std::time(nullptr);
+  time_t start = tangloom::testing::kTestMoment;
   std::string tz = "UTC";
   if (c.daylightSaving) {
     // A zone whose daylight saving ends at 02:00 on the 15th of this month

@@ -88,7 +88,8 @@ TEST(IdleStdioTest, TimeRunningOutAfter54IdleSecondsReachesTheCaller) {
   dir.Write("DOOR.SYS", WithCrlf(doorSys));
   // Two seconds into a minute: the ticks at 30 and 60 seconds fall before
   // and after the minute's end.
-  const double wallStart = std::floor(static_cast<double>(::time(nullptr)) / 60) * 60 + 2;
+  const double wallStart =
+      std::floor(static_cast<double>(tangloom::testing::kTestMoment) / 60) * 60 + 2;
   const FastClock clock{20};
   CallOptions options{Channel::kStdioPty, false};
   options.env = clock.Env(wallStart);

@@ -25,9 +25,9 @@
 namespace tangloom::faults {
 namespace {
 
-// The watch layer (watch_shim.cc) preloaded with `settings`.
+// The fault layer preloaded with `settings` (it logs the files created).
 std::vector<std::string> WatchEnv(std::vector<std::string> settings) {
-  return tangloom::testing::PreloadEnv(WATCH_SHIM, std::move(settings));
+  return tangloom::testing::PreloadEnv(FAULT_SHIM, std::move(settings));
 }
 
 const std::vector<std::string> kSkipSleeps = {"TANGLOOM_SKIP_SLEEPS=1"};

@@ -17,6 +17,11 @@
 //     SKIP   matching operations let through before the failures start
 //   TANGLOOM_FAULT_LOG  gains the line "OP PATH" for each failure made, so a
 //                       test knows its fault was reached
+//   TANGLOOM_CREATE_LOG gains the line "MODE PATH" (the mode in octal) for
+//                       each file an open creates, with the mode it has the
+//                       moment it exists
+//
+// Time is the clock layer's (testing/clock_layer.cc), preloaded beside this.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -207,8 +212,39 @@ int BeforeOpen(const char* path, int flags) {
   return 0;
 }
 
-int AfterOpen(int fd, const char* path, int flags) {
+// Whether `path` exists before an open that may create it; only asked when
+// creations are logged.
+bool Existed(int dirfd, const char* path, int flags) {
+  if ((flags & O_CREAT) == 0 || std::getenv("TANGLOOM_CREATE_LOG") == nullptr) return true;
+  struct stat st;
+  return fstatat(dirfd, path, &st, 0) == 0;
+}
+
+void LogCreated(int fd, const char* path) {
+  const char* logPath = std::getenv("TANGLOOM_CREATE_LOG");
+  struct stat st;
+  if (logPath == nullptr || fstat(fd, &st) != 0) return;
+  static OpenFn realOpen = Next<OpenFn>("open");
+  static WriteFn realWrite = Next<WriteFn>("write");
+  static FdFn realClose = Next<FdFn>("close");
+  const int saved = errno;
+  char line[4352];
+  const int length = std::snprintf(line, sizeof line, "%04o %s\n",
+                                   static_cast<unsigned>(st.st_mode & 07777), path);
+  const int log = realOpen(logPath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (log >= 0) {
+    if (length > 0) {
+      const ssize_t ignored = realWrite(log, line, static_cast<size_t>(length));
+      (void)ignored;
+    }
+    realClose(log);
+  }
+  errno = saved;
+}
+
+int AfterOpen(int fd, const char* path, int flags, bool existed) {
   if (fd >= 0 && fd < kMostFds) markedFds[fd] = Writes(flags) ? NameMask(path) : 0;
+  if (fd >= 0 && !existed) LogCreated(fd, path);
   return fd;
 }
 
@@ -259,8 +295,9 @@ int open(const char* path, int flags, ...) {
   va_start(args, flags);
   const mode_t mode = ModeArgument(flags, args);
   va_end(args);
+  const bool existed = Existed(AT_FDCWD, path, flags);
   if (BeforeOpen(path, flags) != 0) return -1;
-  return AfterOpen(real(path, flags, mode), path, flags);
+  return AfterOpen(real(path, flags, mode), path, flags, existed);
 }
 
 int open64(const char* path, int flags, ...) {
@@ -269,20 +306,23 @@ int open64(const char* path, int flags, ...) {
   va_start(args, flags);
   const mode_t mode = ModeArgument(flags, args);
   va_end(args);
+  const bool existed = Existed(AT_FDCWD, path, flags);
   if (BeforeOpen(path, flags) != 0) return -1;
-  return AfterOpen(real(path, flags, mode), path, flags);
+  return AfterOpen(real(path, flags, mode), path, flags, existed);
 }
 
 int __open_2(const char* path, int flags) {
   static OpenFn real = Next<OpenFn>("open");
+  const bool existed = Existed(AT_FDCWD, path, flags);
   if (BeforeOpen(path, flags) != 0) return -1;
-  return AfterOpen(real(path, flags, 0), path, flags);
+  return AfterOpen(real(path, flags, 0), path, flags, existed);
 }
 
 int __open64_2(const char* path, int flags) {
   static OpenFn real = Next<OpenFn>("open64");
+  const bool existed = Existed(AT_FDCWD, path, flags);
   if (BeforeOpen(path, flags) != 0) return -1;
-  return AfterOpen(real(path, flags, 0), path, flags);
+  return AfterOpen(real(path, flags, 0), path, flags, existed);
 }
 
 int openat(int dirfd, const char* path, int flags, ...) {
@@ -291,8 +331,9 @@ int openat(int dirfd, const char* path, int flags, ...) {
   va_start(args, flags);
   const mode_t mode = ModeArgument(flags, args);
   va_end(args);
+  const bool existed = Existed(dirfd, path, flags);
   if (BeforeOpen(path, flags) != 0) return -1;
-  return AfterOpen(real(dirfd, path, flags, mode), path, flags);
+  return AfterOpen(real(dirfd, path, flags, mode), path, flags, existed);
 }
 
 int openat64(int dirfd, const char* path, int flags, ...) {
@@ -301,8 +342,9 @@ int openat64(int dirfd, const char* path, int flags, ...) {
   va_start(args, flags);
   const mode_t mode = ModeArgument(flags, args);
   va_end(args);
+  const bool existed = Existed(dirfd, path, flags);
   if (BeforeOpen(path, flags) != 0) return -1;
-  return AfterOpen(real(dirfd, path, flags, mode), path, flags);
+  return AfterOpen(real(dirfd, path, flags, mode), path, flags, existed);
 }
 
 int creat(const char* path, mode_t mode) {

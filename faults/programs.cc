@@ -33,17 +33,11 @@ const std::set<std::string> kInstalled = {
 }  // namespace
 
 std::string DoorProgram() {
-  if (const char* build = std::getenv("TANGLOOM_BUILD_DIR")) {
-    return std::string(build) + "/bin/tangl30";
-  }
-  return TANGL30_PROGRAM;
+  return tangloom::testing::ProgramPath("tangl30");
 }
 
 std::string UtilityProgram() {
-  if (const char* build = std::getenv("TANGLOOM_BUILD_DIR")) {
-    return std::string(build) + "/bin/tglaux";
-  }
-  return TGLAUX_PROGRAM;
+  return tangloom::testing::ProgramPath("tglaux");
 }
 
 int OtherMonth() {

@@ -196,10 +196,10 @@ TEST(WriteBackFaultTest, ErrorLogThatCannotTakeTheLineStaysAsItWas) {
 TEST(WriteBackFaultTest, TheDoorProgramOnAFullDisk) {
   GameDir dir;
   const std::string dropFile = dir.Read("DOOR.SYS");
-  // The watch layer lets the error trap's seven seconds of notices pass at once.
+  // The clock layer lets the error trap's seven seconds of notices pass at once.
   std::vector<std::string> env = FaultEnv("short:DOOR.SYS:ENOSPC", dir.Outside("faults.log"));
   env.push_back("TANGLOOM_SKIP_SLEEPS=1");
-  const Outcome call = RunDoor(dir, kQuitAtOnce, tangloom::testing::PreloadEnv(WATCH_SHIM, env));
+  const Outcome call = RunDoor(dir, kQuitAtOnce, env);
   EXPECT_EQ(call.status, 1);
   EXPECT_EQ(call.err,
             "Disk Full  Aborting.......\n"

@@ -19,9 +19,10 @@ using Outcome = tangloom::testing::ChildRun;
 // and staying on the line until the program ends.
 Outcome RunDoor(const std::vector<std::string>& args, const std::string& keys,
                 const std::string& directory) {
-  const std::string utilityDir = std::filesystem::path(TGLAUX_PROGRAM).parent_path().string();
+  const std::string utilityDir =
+      std::filesystem::path(tangloom::testing::ProgramPath("tglaux")).parent_path().string();
   tangloom::testing::ChildSetup setup;
-  setup.argv = {TANGL30_PROGRAM};
+  setup.argv = {tangloom::testing::ProgramPath("tangl30")};
   setup.argv.insert(setup.argv.end(), args.begin(), args.end());
   setup.directory = directory;
   setup.env = {"PATH=" + utilityDir + ":/usr/bin:/bin"};

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <string_view>
@@ -74,8 +75,24 @@ void ReadInto(int& fd, std::string& sink) {
 
 }  // namespace
 
-Child::Child(const ChildSetup& setup) {
-  if (setup.argv.empty()) throw std::invalid_argument("no program to run");
+// The child's own settings with the clock pinned where the test left it free.
+std::vector<std::string> PinnedEnv(const ChildSetup& setup) {
+  auto given = [&](std::string_view name) {
+    return std::any_of(setup.env.begin(), setup.env.end(),
+                       [&](const std::string& e) { return e.rfind(name, 0) == 0; });
+  };
+  std::vector<std::string> env = setup.env;
+  if (!given("TANGLOOM_WALL_START=")) {
+    env.push_back("TANGLOOM_WALL_START=" + std::to_string(kTestMoment));
+  }
+  if (!given("TZ=")) env.emplace_back("TZ=UTC");
+  return PreloadEnv(TANGLOOM_CLOCK_LAYER, std::move(env));
+}
+
+Child::Child(const ChildSetup& given) {
+  if (given.argv.empty()) throw std::invalid_argument("no program to run");
+  ChildSetup setup = given;
+  if (setup.pinnedClock) setup.env = PinnedEnv(given);
   // Everything the child needs is made here: between fork and exec it only
   // makes system calls, as other threads of the test may hold locks.
   std::vector<std::string> argv = setup.argv;
@@ -303,22 +320,53 @@ int Child::exitCode() const {
   return ended_ && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
 }
 
+std::string BuildDir() {
+  const char* build = std::getenv("TANGLOOM_BUILD_DIR");
+  return build != nullptr && *build != '\0' ? build : TANGLOOM_TESTING_BUILD_DIR;
+}
+
+std::string ProgramPath(const std::string& name) {
+  return BuildDir() + "/bin/" + name;
+}
+
 std::vector<std::string> PreloadEnv(const std::string& library, std::vector<std::string> settings) {
-  // A second layer joins the first in one LD_PRELOAD.
+  // A second layer joins the first in one LD_PRELOAD, and a layer given
+  // twice is loaded once.
   auto preload = std::find_if(settings.begin(), settings.end(), [](const std::string& entry) {
     return entry.rfind("LD_PRELOAD=", 0) == 0;
   });
   if (preload != settings.end()) {
-    *preload += ":" + library;
+    const std::string list = ":" + preload->substr(11) + ":";
+    if (list.find(":" + library + ":") == std::string::npos) *preload += ":" + library;
     return settings;
   }
-  settings.push_back("LD_PRELOAD=" + library);
+  // Layers the test itself runs under (faketime's, say) stay under ours.
+  const char* inherited = std::getenv("LD_PRELOAD");
+  settings.push_back(
+      "LD_PRELOAD=" + library +
+      (inherited != nullptr && *inherited != '\0' ? ":" + std::string(inherited) : ""));
 #ifdef __SANITIZE_ADDRESS__
   const char* options = std::getenv("ASAN_OPTIONS");
   settings.push_back(std::string("ASAN_OPTIONS=") + (options != nullptr ? options : "") +
                      ":verify_asan_link_order=0");
 #endif
   return settings;
+}
+
+std::vector<std::string> ClockEnv(const ClockSettings& clock, std::vector<std::string> settings) {
+  auto number = [](double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.6f", value);
+    return std::string(text);
+  };
+  settings.push_back("TANGLOOM_WALL_START=" + number(clock.wallStart));
+  if (clock.speed != 1) settings.push_back("TANGLOOM_CLOCK_SPEED=" + number(clock.speed));
+  if (clock.base > 0) settings.push_back("TANGLOOM_CLOCK_BASE=" + number(clock.base));
+  if (!clock.stepPath.empty()) {
+    settings.push_back("TANGLOOM_WALL_STEP=" + number(clock.stepSeconds) + ":" + clock.stepPath);
+  }
+  if (clock.skipSleeps) settings.emplace_back("TANGLOOM_SKIP_SLEEPS=1");
+  return PreloadEnv(TANGLOOM_CLOCK_LAYER, std::move(settings));
 }
 
 ChildRun RunChild(ChildSetup setup, double seconds) {

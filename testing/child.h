@@ -4,6 +4,7 @@
 
 #include <sys/resource.h>
 #include <sys/types.h>
+#include <time.h>
 
 #include <functional>
 #include <limits>
@@ -47,7 +48,35 @@ struct ChildSetup {
   bool controllingTerminal = false;
   /// SIGPIPE at its default action in the child, whatever the test set.
   bool defaultSigpipe = false;
+  /// The tests' clock layer preloaded, so that the program lives on the day
+  /// the test chose (the TANGLOOM_WALL_START it gives, else kTestMoment) in
+  /// the zone it gives (else UTC), whatever the day the test runs. Off only
+  /// for programs that are not the project's and need the real clock.
+  bool pinnedClock = true;
 };
+
+/// The moment the tests' programs start at unless a test says otherwise:
+/// 15 December 2026, 10:00:05 UTC, a day in the sample installation's month.
+constexpr time_t kTestMoment = 1797328805;
+
+/// What the tests' clock layer is told (see testing/clock_layer.cc).
+struct ClockSettings {
+  /// The wall clock at the start of the program's time.
+  double wallStart = static_cast<double>(kTestMoment);
+  /// Seconds that pass for each real one.
+  double speed = 1;
+  /// The real monotonic seconds the program's time starts at (0: its start).
+  double base = 0;
+  /// Once `stepPath` exists, the wall clock reads `stepSeconds` later.
+  double stepSeconds = 0;
+  std::string stepPath;
+  /// Sleeps and poll time-outs pass at once.
+  bool skipSleeps = false;
+};
+
+/// `settings` with the clock layer preloaded and told `clock`.
+std::vector<std::string> ClockEnv(const ClockSettings& clock,
+                                  std::vector<std::string> settings = {});
 
 class Child {
  public:
@@ -106,6 +135,11 @@ struct ChildRun {
 /// Runs the program to its end with its output captured. One still running
 /// after `seconds` is killed (its group too) and the test fails.
 ChildRun RunChild(ChildSetup setup, double seconds = 30);
+
+/// The build tree (the environment's TANGLOOM_BUILD_DIR when set), and the
+/// built program `name` ("tangl30", "tglaux") in its bin/.
+std::string BuildDir();
+std::string ProgramPath(const std::string& name);
 
 /// `settings` with LD_PRELOAD=`library` added: a test layer loaded into the
 /// built programs. Under AddressSanitizer the layer comes before the

@@ -1,5 +1,5 @@
-// Clock readings for tests: the system clock as the built programs read it,
-// and a clock that moves on at every reading.
+// Clock readings for tests: the day the tests' programs live in, and a clock
+// that moves on at every reading.
 #pragma once
 
 #include <functional>
@@ -9,8 +9,11 @@
 
 namespace tangloom::testing {
 
-/// Today's local date "MM-DD-YYYY", this month (1-12) and the minute of the
-/// day (0-1439), as a program started now reads them.
+/// The reading of `moment` (seconds since the epoch) in UTC, the zone the
+/// tests' programs run in unless a test says otherwise.
+ClockReading ReadingAt(double moment);
+/// The local date "MM-DD-YYYY", the month (1-12) and the minute of the day
+/// (0-1439) the tests' programs start at: those of kTestMoment.
 std::string Today();
 int ThisMonth();
 int MinuteOfDay();

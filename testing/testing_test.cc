@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "testing/child.h"
 #include "testing/clock.h"
@@ -125,6 +126,48 @@ TEST(Child, ForkRunsAPieceOfTheTest) {
   close(pipeEnds[0]);
   close(pipeEnds[1]);
   EXPECT_EQ(Child::Fork([]() -> int { throw std::runtime_error("x"); }).Wait(10), 125);
+}
+
+// The clock layer gives a program the day its test chose, whatever the day
+// the test runs on.
+struct PinnedCase {
+  const char* name;
+  std::optional<ClockSettings> clock;  // none: the test says nothing of it
+  std::vector<std::string> env;
+  const char* shown;  // what `date` prints, to the minute
+};
+
+TEST(ClockLayer, ProgramsLiveOnTheChosenDay) {
+  TempDir dir;
+  dir.Write("stepped", "");
+  ClockSettings leapDay;
+  leapDay.wallStart = 1835481570;  // 2028-02-29 23:59:30 UTC
+  ClockSettings dayBack;
+  dayBack.stepSeconds = -86400;
+  dayBack.stepPath = dir.File("stepped");
+  const std::vector<PinnedCase> cases = {
+      {"by default", std::nullopt, {}, "2026-12-15 10:00"},
+      {"a day of its own", leapDay, {}, "2028-02-29 23:59"},
+      {"set back a day", dayBack, {}, "2026-12-14 10:00"},
+      {"in a zone of its own", std::nullopt, {"TZ=XST5"}, "2026-12-15 05:00"},
+  };
+  for (const PinnedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChildSetup setup;
+    setup.argv = {"/bin/date", "+%F %H:%M"};
+    setup.env = c.clock ? ClockEnv(*c.clock, c.env) : c.env;
+    const ChildRun run = RunChild(setup, 10);
+    EXPECT_EQ(run.out, std::string(c.shown) + "\n");
+  }
+}
+
+TEST(ClockLayer, SkippedSleepsPassAtOnce) {
+  ClockSettings clock;
+  clock.skipSleeps = true;
+  ChildSetup setup;
+  setup.argv = {"/bin/sleep", "3600"};
+  setup.env = ClockEnv(clock);
+  EXPECT_EQ(RunChild(setup, 10).status, 0);
 }
 
 TEST(SteppingClock, MovesOnAtEveryReading) {

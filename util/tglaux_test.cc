@@ -15,11 +15,7 @@ namespace tangloom::util {
 namespace {
 
 std::string ProgramPath() {
-  if (const char* build = std::getenv("TANGLOOM_BUILD_DIR")) {
-    return std::string(build) + "/bin/tglaux";
-  }
-  // Run by hand: the program is built beside the tests.
-  return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "tglaux").string();
+  return tangloom::testing::ProgramPath("tglaux");
 }
 
 using tangloom::testing::Today;
@@ -46,15 +42,11 @@ TEST_F(ProgramTest, ResetThenTournyThenBull) {
   WriteFile("scr005.dat", "RESET SCREEN\r\n");
   WriteFile("WORD1.TXT", "\"APPLE\",\"FRUIT\"\r\n\"BANANA\",\"FRUIT\"\r\n");
 
-  const std::string before = Today();
   ASSERT_EQ(RunProgram({"Reset"}), 0) << err_.str();
-  const std::string after = Today();
   EXPECT_EQ(out_.str(), "RESET SCREEN\r\n\n");  // not a terminal: no clearing
   EXPECT_EQ(ReadFile("tdate.dat"), "\"01-01-90\"\r\n");
   const std::string scores = ReadFile("score.dat");
-  EXPECT_TRUE(scores.find("\"Nobody\",\"" + before + "\",\"0\"\r\n") == 4 ||
-              scores.find("\"Nobody\",\"" + after + "\",\"0\"\r\n") == 4)
-      << scores;
+  EXPECT_EQ(scores.find("\"Nobody\",\"" + Today() + "\",\"0\"\r\n"), 4u) << scores;
 
   ASSERT_EQ(RunProgram({"tourny"}), 0);
   EXPECT_EQ(err_.str(), "File not found - scr007.dat\n");
