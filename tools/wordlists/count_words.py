@@ -107,8 +107,9 @@ def inflection_bases(w):
 
 
 def spelt_alike(word, american, british):
-    lower = word.lower()
-    return any(f in american and f in british for f in (lower, lower.capitalize()))
+    """Each word of the entry in both lists, in lower case or capitalised."""
+    return all(any(f in american and f in british for f in (part, part.capitalize()))
+               for part in word.lower().split())
 
 
 def variants(w):

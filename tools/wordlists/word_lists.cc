@@ -350,7 +350,9 @@ bool IsPlural(const std::string& lowerWord, const Dictionaries& dictionaries) {
   const std::string& w = lowerWord;
   if (kIrregular.count(w) > 0) return true;
   auto endsWith = [&](std::string_view end) { return w.size() > end.size() && w.ends_with(end); };
-  auto known = [&](const std::string& stem) { return stem.size() >= 2 && dictionaries.InEither(stem); };
+  auto known = [&](const std::string& stem) {
+    return stem.size() >= 2 && dictionaries.InEither(stem);
+  };
   if (endsWith("men") && known(w.substr(0, w.size() - 3) + "man")) return true;
   if (endsWith("ss") || endsWith("us") || endsWith("is") || !endsWith("s")) return false;
   if (endsWith("ies") && known(w.substr(0, w.size() - 3) + "y")) return true;
@@ -479,7 +481,8 @@ Choice ChooseWords(const WordNet& wordnet, const Dictionaries& dictionaries,
     for (size_t cut = 2; cut < c.lower.size() && !inflected; ++cut) {
       std::string base = c.lower.substr(0, cut);
       inflected = listed.count(base) > 0 && IsInflectionOf(c.lower, base);
-      if (!inflected && listed.count(base + "e") > 0) inflected = IsInflectionOf(c.lower, base + "e");
+      if (!inflected && listed.count(base + "e") > 0)
+        inflected = IsInflectionOf(c.lower, base + "e");
     }
     if (inflected) {
       leaveOut(LeftOut::kInflected);
@@ -586,8 +589,8 @@ std::string CategoryFileBytes(const std::vector<std::string>& categories) {
   return bytes;
 }
 
-std::string ReadmeText(const WordLists& wordLists, const Options& options,
-                       std::string_view notes, std::string_view licence) {
+std::string ReadmeText(const WordLists& wordLists, const Options& options, std::string_view notes,
+                       std::string_view licence) {
   size_t total = 0;
   for (const auto& [name, count] : wordLists.counts) total += static_cast<size_t>(count);
   std::vector<std::pair<std::string, int>> counts = wordLists.counts;
@@ -609,21 +612,22 @@ std::string ReadmeText(const WordLists& wordLists, const Options& options,
           " (every list holds exactly this many records)\n";
   text += "- Words: " + std::to_string(total) + " in " + std::to_string(counts.size()) +
           " categories, each word once.\n";
-  text += "- A word is one word of 4 to 12 letters whose most frequent noun sense was\n"
-          "  tagged at least " +
-          std::to_string(options.minTagCount) +
-          " time(s) in WordNet's sense-tagged texts (cntlist.rev; some\n"
-          "  categories ask for more), spelt so in both wamerican and wbritish.\n"
-          "  Its category is the nearest one above that sense among WordNet's\n"
-          "  hypernyms; a word whose most frequent sense no category holds is left\n"
-          "  out rather than given the clue of a rarer sense.\n"
-          "- Left out as well: proper nouns outside the categories made of names,\n"
-          "  plurals, words with another arrangement of their letters that is a\n"
-          "  lower-case word of wamerican or wbritish or a word of the lists (the\n"
-          "  game accepts only the drawn word), a listed word with -ing or -ed, a\n"
-          "  listed word of the same category joined with another word, the block\n"
-          "  list and words holding their category's name.\n"
-          "- Each list holds a share of every category, in shuffled order.\n\n";
+  text +=
+      "- A word is one word of 4 to 12 letters whose most frequent noun sense was\n"
+      "  tagged at least " +
+      std::to_string(options.minTagCount) +
+      " time(s) in WordNet's sense-tagged texts (cntlist.rev; some\n"
+      "  categories ask for more), spelt so in both wamerican and wbritish.\n"
+      "  Its category is the nearest one above that sense among WordNet's\n"
+      "  hypernyms; a word whose most frequent sense no category holds is left\n"
+      "  out rather than given the clue of a rarer sense.\n"
+      "- Left out as well: proper nouns outside the categories made of names,\n"
+      "  plurals, words with another arrangement of their letters that is a\n"
+      "  lower-case word of wamerican or wbritish or a word of the lists (the\n"
+      "  game accepts only the drawn word), a listed word with -ing or -ed, a\n"
+      "  listed word of the same category joined with another word, the block\n"
+      "  list and words holding their category's name.\n"
+      "- Each list holds a share of every category, in shuffled order.\n\n";
   text += "## Words left out, by the first rule they fail\n\n| Rule | Words |\n| --- | ---: |\n";
   for (int rule = 0; rule < kLeftOutRules; ++rule) {
     text += "| " + std::string(LeftOutName(static_cast<LeftOut>(rule))) + " | " +

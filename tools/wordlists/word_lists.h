@@ -84,7 +84,8 @@ bool IsInflectionOf(const std::string& word, const std::string& base);
 
 struct Options {
   int listCount = 50;
-  /// A sense is common when it was tagged at least this often.
+  /// A word is common when its most frequent sense was tagged at least this
+  /// often.
   int minTagCount = 1;
   int bonusCount = 20;
   /// Seed of the shuffles (a fixed value keeps the output reproducible).
@@ -118,9 +119,9 @@ enum class LeftOut {
   kSpelling,    // not spelt so in both Debian lists
   kBlocked,     // the block list, or the word gives its category away
   kPlural,
-  kAnagram,     // another arrangement is a word too
-  kInflected,   // a listed word with -ing or -ed
-  kCompound,    // a listed word of the same category with another word
+  kAnagram,    // another arrangement is a word too
+  kInflected,  // a listed word with -ing or -ed
+  kCompound,   // a listed word of the same category with another word
 };
 inline constexpr int kLeftOutRules = 11;
 std::string_view LeftOutName(LeftOut rule);
@@ -167,8 +168,8 @@ std::string ListFileBytes(const std::vector<Entry>& list);
 std::string CategoryFileBytes(const std::vector<std::string>& categories);
 /// The README beside the lists: counts, the WordsPerList value, the rules the
 /// words were chosen by, `notes` (kept by hand) and the data's licence.
-std::string ReadmeText(const WordLists& wordLists, const Options& options,
-                       std::string_view notes, std::string_view licence);
+std::string ReadmeText(const WordLists& wordLists, const Options& options, std::string_view notes,
+                       std::string_view licence);
 /// The drawn sample, one "WORD | CATEGORY" a line, for judging by hand.
 std::string SampleText(const WordLists& wordLists, const Options& options);
 

@@ -136,9 +136,9 @@ TEST_F(FixtureTest, ChoosesCommonPlayableWordsWithTheirNearestCategory) {
   // (3); KITE a BIRD rather than a THING (2 tags each: the first sense in
   // index.noun); PUPPY a DOG (nearer than ANIMAL).
   const std::vector<Entry> expected = {
-      {"BIRD", "ANIMAL"}, {"EAGLE", "BIRD"},  {"FRANCE", "COUNTRY"},  {"HAMMER", "THING"},
-      {"KITE", "BIRD"},   {"PARROT", "BIRD"}, {"PUPPY", "DOG"},       {"SPARROW", "BIRD"},
-      {"TURKEY", "BIRD"},
+      {"BIRD", "ANIMAL"},  {"EAGLE", "BIRD"},   {"FRANCE", "COUNTRY"},
+      {"HAMMER", "THING"}, {"KITE", "BIRD"},    {"PARROT", "BIRD"},
+      {"PUPPY", "DOG"},    {"SPARROW", "BIRD"}, {"TURKEY", "BIRD"},
   };
   Choice choice = ChooseWords(wordnet_, dictionaries_, categories_, blockList_, options_);
   EXPECT_EQ(choice.entries, expected);
@@ -165,9 +165,9 @@ TEST_F(FixtureTest, BlockingTheMostFrequentSenseLeavesTheWordOut) {
   blockList_.words.insert("SPARROW");
   std::vector<Entry> entries = Chosen();
   for (const char* word : {"TURKEY", "KITE", "SPARROW"}) {
-    EXPECT_TRUE(std::none_of(entries.begin(), entries.end(),
-                             [&](const Entry& e) { return e.word == word; }))
-        << word;
+    EXPECT_TRUE(std::none_of(entries.begin(), entries.end(), [&](const Entry& e) {
+      return e.word == word;
+    })) << word;
   }
   EXPECT_NE(std::find(entries.begin(), entries.end(), Entry{"SPARROWHAWK", "BIRD"}), entries.end());
 }
@@ -180,9 +180,9 @@ TEST(WordRulesTest, PluralsInflectionsAndArrangements) {
     bool plural;
   };
   const Plural plurals[] = {
-      {"bells", true},  {"boxes", true},  {"berries", true}, {"churches", true},
-      {"women", true},  {"feet", true},   {"news", true},    {"glass", false},
-      {"iris", false},  {"virus", false}, {"kents", false},  {"lens", false},
+      {"bells", true}, {"boxes", true},  {"berries", true}, {"churches", true},
+      {"women", true}, {"feet", true},   {"news", true},    {"glass", false},
+      {"iris", false}, {"virus", false}, {"kents", false},  {"lens", false},
   };
   for (const Plural& p : plurals) EXPECT_EQ(IsPlural(p.word, dictionaries), p.plural) << p.word;
 
@@ -194,8 +194,7 @@ TEST(WordRulesTest, PluralsInflectionsAndArrangements) {
   const Inflection inflections[] = {
       {"building", "build", true}, {"dancing", "dance", true}, {"shopping", "shop", true},
       {"painted", "paint", true},  {"danced", "dance", true},  {"planned", "plan", true},
-      {"painter", "paint", false}, {"bread", "bre", false},
-      {"build", "build", false},
+      {"painter", "paint", false}, {"bread", "bre", false},    {"build", "build", false},
   };
   for (const Inflection& i : inflections) {
     EXPECT_EQ(IsInflectionOf(i.word, i.base), i.inflected) << i.word << " of " << i.base;
