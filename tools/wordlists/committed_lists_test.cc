@@ -73,7 +73,8 @@ TEST(CommittedListsTest, EveryListIsPlayableAndAsLongAsTheReadmeSays) {
     EXPECT_EQ(records, wordsPerList) << name;
   }
   EXPECT_FALSE(FileExists(DataDir() + "/WORD" + std::to_string(kListCount + 1) + ".TXT"));
-  EXPECT_GE(words.size(), 5000u);
+  // Every common noun that passes the rules (see the README's left-out table).
+  EXPECT_GE(words.size(), 1000u);
   EXPECT_GE(categories.size(), 30u);
 
   std::string catBytes = ReadWholeFile(DataDir() + "/tangloom.cat");
@@ -92,6 +93,10 @@ TEST(CommittedListsTest, AreWhatTheGeneratorMakesOfTheInstalledWordNet) {
     GTEST_SKIP() << "no WordNet in " << kInstalledWordNet << " (Debian package wordnet-base)";
   }
   Options options;
+  if (!FileExists(options.americanWords) || !FileExists(options.britishWords)) {
+    GTEST_SKIP() << "no " << options.americanWords << " or " << options.britishWords
+                 << " (Debian packages wamerican, wbritish)";
+  }
   ASSERT_EQ(options.listCount, kListCount);
   for (const auto& [name, bytes] :
        Generate(kInstalledWordNet, Source() + "/tools/wordlists", options)) {

@@ -126,12 +126,6 @@ bool HasCapital(std::string_view lemma) {
   return std::any_of(lemma.begin(), lemma.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
 }
 
-struct Chosen {
-  Entry entry;
-  int tagCount = 0;
-  size_t categoryIndex = 0;
-};
-
 // Steps up from a synset to each ancestor, by the shortest chain of hypernym
 // and instance pointers (the synset itself not included).
 std::map<uint32_t, int> Ancestors(const WordNet& wordnet, const Synset& synset) {
@@ -207,35 +201,47 @@ std::vector<size_t> FirstRows(const std::vector<Category>& categories) {
   return first;
 }
 
-std::vector<Chosen> Choose(const WordNet& wordnet, const std::vector<Category>& categories,
-                           const BlockList& blockList, const Options& options) {
-  std::vector<uint32_t> roots = RootOffsets(wordnet, categories);
-  std::vector<size_t> firstRows = FirstRows(categories);
-  std::map<std::string, Chosen> byWord;
-  for (const Synset& synset : wordnet.synsets()) {
-    int category = -2;  // not looked up yet: most synsets have no common word
-    for (const SynsetWord& word : synset.words) {
-      std::string playable = PlayableWord(word.lemma);
-      int tagCount = wordnet.TagCount(synset, word);
-      if (playable.empty() || tagCount < options.minTagCount) continue;
-      if (category == -2) category = CategoryOf(wordnet, synset, categories, roots);
-      if (category < 0) break;
-      if (tagCount < categories[category].minTagCount) continue;
-      if (!categories[category].names && HasCapital(word.lemma)) continue;
-      const std::string& name = categories[category].name;
-      if (GivesAway(playable, name) || blockList.Blocks(playable, name)) continue;
-      Chosen candidate{{playable, name}, tagCount, firstRows[category]};
-      auto [it, fresh] = byWord.emplace(playable, candidate);
-      Chosen& held = it->second;
-      if (!fresh && (tagCount > held.tagCount ||
-                     (tagCount == held.tagCount && candidate.categoryIndex < held.categoryIndex))) {
-        held = candidate;
-      }
+std::string LowerCased(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+bool AllLowerLetters(std::string_view word) {
+  return !word.empty() &&
+         std::all_of(word.begin(), word.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+// The most frequent noun sense of a lemma met so far.
+struct Sense {
+  const Synset* synset = nullptr;
+  const SynsetWord* word = nullptr;
+  int tagCount = -1;
+  int senseNumber = 0;
+};
+
+bool MoreFrequent(int tagCount, int senseNumber, const Sense& held) {
+  if (tagCount != held.tagCount) return tagCount > held.tagCount;
+  auto order = [](int n) { return n == 0 ? std::numeric_limits<int>::max() : n; };
+  return order(senseNumber) < order(held.senseNumber);
+}
+
+// A listed word and another word of either list make `word` ("teaspoon" of
+// "spoon"): a near-copy when the listed one has the same category.
+bool IsCompoundOf(const std::string& word, const std::map<std::string, size_t>& sameCategory,
+                  const Dictionaries& dictionaries) {
+  constexpr size_t kShortest = 3;
+  for (size_t cut = kShortest; cut + kShortest <= word.size(); ++cut) {
+    std::string head = word.substr(0, cut);
+    std::string tail = word.substr(cut);
+    if ((sameCategory.count(head) > 0 && dictionaries.InEither(tail)) ||
+        (sameCategory.count(tail) > 0 && dictionaries.InEither(head))) {
+      return true;
     }
   }
-  std::vector<Chosen> chosen;
-  for (auto& [word, entry] : byWord) chosen.push_back(std::move(entry));
-  return chosen;
+  return false;
 }
 
 template <typename T>
@@ -294,19 +300,226 @@ std::string PlayableWord(std::string_view lemma) {
   return UpperCased(word);
 }
 
-std::vector<Entry> ChooseWords(const WordNet& wordnet, const std::vector<Category>& categories,
-                               const BlockList& blockList, const Options& options) {
-  std::vector<Entry> entries;
-  for (Chosen& chosen : Choose(wordnet, categories, blockList, options)) {
-    entries.push_back(std::move(chosen.entry));
-  }
-  return entries;
+Dictionaries::Dictionaries(std::string_view american, std::string_view british) {
+  auto read = [this](std::string_view bytes, std::unordered_set<std::string>& words) {
+    ForEachLine(bytes, [&](int, const std::string& line) {
+      words.insert(line);
+      if (AllLowerLetters(line)) {
+        std::vector<std::string>& same = byLetters_[LetterKey(line)];
+        if (std::find(same.begin(), same.end(), line) == same.end()) same.push_back(line);
+      }
+    });
+  };
+  read(american, american_);
+  read(british, british_);
 }
 
-WordLists MakeWordLists(const WordNet& wordnet, const std::vector<Category>& categories,
-                        const BlockList& blockList, const Options& options) {
+Dictionaries Dictionaries::Load(const std::string& american, const std::string& british) {
+  return Dictionaries(ReadWholeFile(american), ReadWholeFile(british));
+}
+
+bool Dictionaries::InBoth(const std::string& word) const {
+  return american_.count(word) > 0 && british_.count(word) > 0;
+}
+
+bool Dictionaries::InEither(const std::string& word) const {
+  return american_.count(word) > 0 || british_.count(word) > 0;
+}
+
+std::vector<std::string> Dictionaries::OtherArrangements(const std::string& lowerWord) const {
+  std::vector<std::string> others;
+  auto found = byLetters_.find(LetterKey(lowerWord));
+  if (found == byLetters_.end()) return others;
+  for (const std::string& word : found->second) {
+    if (word != lowerWord) others.push_back(word);
+  }
+  std::sort(others.begin(), others.end());
+  return others;
+}
+
+std::string LetterKey(std::string_view word) {
+  std::string key = LowerCased(word);
+  std::sort(key.begin(), key.end());
+  return key;
+}
+
+bool IsPlural(const std::string& lowerWord, const Dictionaries& dictionaries) {
+  static const std::map<std::string, std::string> kIrregular = {
+      {"children", "child"}, {"teeth", "tooth"}, {"feet", "foot"}, {"mice", "mouse"},
+      {"geese", "goose"},    {"oxen", "ox"},     {"lice", "louse"}};
+  const std::string& w = lowerWord;
+  if (kIrregular.count(w) > 0) return true;
+  auto endsWith = [&](std::string_view end) { return w.size() > end.size() && w.ends_with(end); };
+  auto known = [&](const std::string& stem) {
+    return stem.size() >= 2 && dictionaries.InEither(stem);
+  };
+  if (endsWith("men") && known(w.substr(0, w.size() - 3) + "man")) return true;
+  if (endsWith("ss") || endsWith("us") || endsWith("is") || !endsWith("s")) return false;
+  if (endsWith("ies") && known(w.substr(0, w.size() - 3) + "y")) return true;
+  if (endsWith("es")) {
+    std::string stem = w.substr(0, w.size() - 2);
+    for (std::string_view end : {"s", "x", "z", "ch", "sh"}) {
+      if (stem.ends_with(end) && known(stem)) return true;
+    }
+  }
+  return known(w.substr(0, w.size() - 1));
+}
+
+bool IsInflectionOf(const std::string& word, const std::string& base) {
+  if (base.empty() || word.size() <= base.size()) return false;
+  for (std::string_view ending : {"ing", "ed"}) {
+    std::string e(ending);
+    if (word == base + e) return true;
+    if (base.back() == 'e' && word == WithoutLast(base, 1) + e) return true;
+    if (word == base + base.back() + e) return true;
+  }
+  return false;
+}
+
+std::string_view LeftOutName(LeftOut rule) {
+  static constexpr std::array<std::string_view, kLeftOutRules> kNames = {
+      "rare (most frequent sense tagged too few times)",
+      "not 4 to 12 letters",
+      "more than one word",
+      "most frequent sense under no category",
+      "proper noun outside a category of names",
+      "not spelt so in both wamerican and wbritish",
+      "block list, or gives its category away",
+      "plural",
+      "another arrangement of its letters is a word",
+      "a listed word with -ing or -ed",
+      "a listed word of its category with another word",
+  };
+  return kNames[static_cast<size_t>(rule)];
+}
+
+Choice ChooseWords(const WordNet& wordnet, const Dictionaries& dictionaries,
+                   const std::vector<Category>& categories, const BlockList& blockList,
+                   const Options& options) {
+  std::vector<uint32_t> roots = RootOffsets(wordnet, categories);
+  std::vector<size_t> firstRows = FirstRows(categories);
+  Choice choice;
+  auto leaveOut = [&](LeftOut rule) { ++choice.leftOut[static_cast<size_t>(rule)]; };
+
+  // Each lemma by its most frequent sense.
+  std::map<std::string, Sense> senses;
+  for (const Synset& synset : wordnet.synsets()) {
+    for (const SynsetWord& word : synset.words) {
+      std::string key = LowerCased(word.lemma);
+      int tagCount = wordnet.TagCount(synset, word);
+      int senseNumber = wordnet.SenseNumber(key, synset.offset);
+      Sense& held = senses[key];
+      if (MoreFrequent(tagCount, senseNumber, held)) held = {&synset, &word, tagCount, senseNumber};
+    }
+  }
+
+  struct Candidate {
+    Entry entry;
+    std::string lower;
+    int tagCount;
+    size_t categoryIndex;
+  };
+  std::vector<Candidate> candidates;
+  for (const auto& [key, sense] : senses) {
+    if (sense.tagCount < options.minTagCount) {
+      leaveOut(LeftOut::kRare);
+      continue;
+    }
+    const std::string& lemma = sense.word->lemma;
+    std::string playable = PlayableWord(lemma);
+    if (playable.empty()) {
+      leaveOut(LeftOut::kUnplayable);
+      continue;
+    }
+    if (playable.find(' ') != std::string::npos) {
+      leaveOut(LeftOut::kPhrase);
+      continue;
+    }
+    int category = CategoryOf(wordnet, *sense.synset, categories, roots);
+    if (category < 0) {
+      leaveOut(LeftOut::kNoCategory);
+      continue;
+    }
+    if (sense.tagCount < categories[category].minTagCount) {
+      leaveOut(LeftOut::kRare);
+      continue;
+    }
+    if (!categories[category].names && HasCapital(lemma)) {
+      leaveOut(LeftOut::kProperNoun);
+      continue;
+    }
+    if (!dictionaries.InBoth(lemma)) {
+      leaveOut(LeftOut::kSpelling);
+      continue;
+    }
+    const std::string& name = categories[category].name;
+    if (GivesAway(playable, name) || blockList.Blocks(playable, name)) {
+      leaveOut(LeftOut::kBlocked);
+      continue;
+    }
+    candidates.push_back({{playable, name}, key, sense.tagCount, firstRows[category]});
+  }
+
+  // Rules of the word alone, then rules against the words still listed.
+  std::map<std::string, int> sameLetters;
+  for (const Candidate& c : candidates) ++sameLetters[LetterKey(c.lower)];
+  std::vector<Candidate> kept;
+  for (Candidate& c : candidates) {
+    if (IsPlural(c.lower, dictionaries)) {
+      leaveOut(LeftOut::kPlural);
+    } else if (!dictionaries.OtherArrangements(c.lower).empty() ||
+               sameLetters[LetterKey(c.lower)] > 1) {
+      leaveOut(LeftOut::kAnagram);
+    } else {
+      kept.push_back(std::move(c));
+    }
+  }
+  std::map<std::string, size_t> listed;
+  for (const Candidate& c : kept) listed.emplace(c.lower, c.categoryIndex);
+  for (Candidate& c : kept) {
+    bool inflected = false;
+    for (size_t cut = 2; cut < c.lower.size() && !inflected; ++cut) {
+      std::string base = c.lower.substr(0, cut);
+      inflected = listed.count(base) > 0 && IsInflectionOf(c.lower, base);
+      if (!inflected && listed.count(base + "e") > 0)
+        inflected = IsInflectionOf(c.lower, base + "e");
+    }
+    if (inflected) {
+      leaveOut(LeftOut::kInflected);
+      continue;
+    }
+    std::map<std::string, size_t> sameCategory;
+    for (size_t cut = 3; cut + 3 <= c.lower.size(); ++cut) {
+      for (std::string part : {c.lower.substr(0, cut), c.lower.substr(cut)}) {
+        auto found = listed.find(part);
+        if (found != listed.end() && found->second == c.categoryIndex) sameCategory.insert(*found);
+      }
+    }
+    if (IsCompoundOf(c.lower, sameCategory, dictionaries)) {
+      leaveOut(LeftOut::kCompound);
+      continue;
+    }
+    choice.entries.push_back(std::move(c.entry));
+    choice.tagCounts.push_back(c.tagCount);
+    choice.categoryIndex.push_back(c.categoryIndex);
+  }
+  return choice;
+}
+
+WordLists MakeWordLists(const WordNet& wordnet, const Dictionaries& dictionaries,
+                        const std::vector<Category>& categories, const BlockList& blockList,
+                        const Options& options) {
   if (options.listCount < 1) throw ConfigError("at least one list is needed");
-  std::vector<Chosen> chosen = Choose(wordnet, categories, blockList, options);
+  Choice choice = ChooseWords(wordnet, dictionaries, categories, blockList, options);
+  struct Chosen {
+    Entry entry;
+    int tagCount;
+    size_t categoryIndex;
+  };
+  std::vector<Chosen> chosen;
+  for (size_t i = 0; i < choice.entries.size(); ++i) {
+    chosen.push_back({choice.entries[i], choice.tagCounts[i], choice.categoryIndex[i]});
+  }
   size_t lists = static_cast<size_t>(options.listCount);
   if (chosen.size() < lists) {
     throw ConfigError(std::to_string(chosen.size()) + " words are too few for " +
@@ -325,18 +538,24 @@ WordLists MakeWordLists(const WordNet& wordnet, const std::vector<Category>& cat
   Random random;
   random.Seed(options.seed);
   WordLists result;
+  result.leftOut = choice.leftOut;
   result.lists.resize(lists);
   size_t dealt = 0;
   std::vector<bool> hasWords(categories.size());
+  std::vector<Entry> all;
   for (size_t c = 0; c < categories.size(); ++c) {
     if (byCategory[c].empty()) continue;
     hasWords[c] = true;
     result.counts.emplace_back(categories[c].name, static_cast<int>(byCategory[c].size()));
+    all.insert(all.end(), byCategory[c].begin(), byCategory[c].end());
     Shuffle(byCategory[c], random);
     for (Entry& entry : byCategory[c]) result.lists[dealt++ % lists].push_back(std::move(entry));
   }
   for (std::vector<Entry>& list : result.lists) Shuffle(list, random);
   result.wordsPerList = static_cast<int>(dealt / lists);
+  Shuffle(all, random);
+  all.resize(std::min(all.size(), static_cast<size_t>(std::max(options.sampleSize, 0))));
+  result.sample = std::move(all);
 
   std::vector<size_t> firstRows = FirstRows(categories);
   for (size_t c = 0; c < categories.size(); ++c) {
@@ -370,7 +589,7 @@ std::string CategoryFileBytes(const std::vector<std::string>& categories) {
   return bytes;
 }
 
-std::string ReadmeText(const WordLists& wordLists, const Options& options,
+std::string ReadmeText(const WordLists& wordLists, const Options& options, std::string_view notes,
                        std::string_view licence) {
   size_t total = 0;
   for (const auto& [name, count] : wordLists.counts) total += static_cast<size_t>(count);
@@ -381,28 +600,50 @@ std::string ReadmeText(const WordLists& wordLists, const Options& options,
   std::string text = "# Word lists\n\n";
   text += "WORD1.TXT to WORD" + lists +
           ".TXT and the bonus categories that go with them (tangloom.cat),\n"
-          "made from the WordNet 3.0 noun database (Debian package wordnet-base) by\n"
+          "made from the WordNet 3.0 noun database (Debian package wordnet-base) and\n"
+          "the word lists of the Debian packages wamerican and wbritish by\n"
           "tools/wordlists, run by scripts/make-wordlists. Do not edit them: change the\n"
-          "category table or the block list in tools/wordlists and run the script again.\n\n";
+          "category table or the block list in tools/wordlists and run the script again.\n"
+          "sample.txt holds " +
+          std::to_string(wordLists.sample.size()) +
+          " of the words, drawn with the lists' own seed, for judging by hand.\n\n";
   text += "- `ListCount`: " + lists + "\n";
   text += "- `WordsPerList`: " + std::to_string(wordLists.wordsPerList) +
           " (every list holds exactly this many records)\n";
   text += "- Words: " + std::to_string(total) + " in " + std::to_string(counts.size()) +
           " categories, each word once.\n";
-  text += "- A word is a noun sense tagged at least " + std::to_string(options.minTagCount) +
-          " time(s) in WordNet's sense-tagged texts\n"
-          "  (cntlist.rev; some categories ask for more), of 4 to 12 characters\n"
-          "  (letters and single inner blanks), not in the block list and not naming\n"
-          "  its own category. Its category is the nearest one above it among\n"
-          "  WordNet's hypernyms, failing that the one of its lexicographer file; a word\n"
-          "  with senses in several categories takes its most tagged sense.\n"
-          "- Each list holds a share of every category, in shuffled order.\n\n";
-  text += "## Words per category\n\n| Category | Words |\n| --- | ---: |\n";
+  text +=
+      "- A word is one word of 4 to 12 letters whose most frequent noun sense was\n"
+      "  tagged at least " +
+      std::to_string(options.minTagCount) +
+      " time(s) in WordNet's sense-tagged texts (cntlist.rev; some\n"
+      "  categories ask for more), spelt so in both wamerican and wbritish.\n"
+      "  Its category is the nearest one above that sense among WordNet's\n"
+      "  hypernyms; a word whose most frequent sense no category holds is left\n"
+      "  out rather than given the clue of a rarer sense.\n"
+      "- Left out as well: proper nouns outside the categories made of names,\n"
+      "  plurals, words with another arrangement of their letters that is a\n"
+      "  lower-case word of wamerican or wbritish or a word of the lists (the\n"
+      "  game accepts only the drawn word), a listed word with -ing or -ed, a\n"
+      "  listed word of the same category joined with another word, the block\n"
+      "  list and words holding their category's name.\n"
+      "- Each list holds a share of every category, in shuffled order.\n\n";
+  text += "## Words left out, by the first rule they fail\n\n| Rule | Words |\n| --- | ---: |\n";
+  for (int rule = 0; rule < kLeftOutRules; ++rule) {
+    text += "| " + std::string(LeftOutName(static_cast<LeftOut>(rule))) + " | " +
+            std::to_string(wordLists.leftOut[static_cast<size_t>(rule)]) + " |\n";
+  }
+  text += "\n## Words per category\n\n| Category | Words |\n| --- | ---: |\n";
   for (const auto& [name, count] : counts) {
     text += "| " + name + " | " + std::to_string(count) + " |\n";
   }
   text += "\n## Bonus categories (tangloom.cat)\n\n";
   for (const std::string& name : wordLists.bonusCategories) text += "- " + name + "\n";
+  if (!notes.empty()) {
+    text += "\n";
+    text += notes;
+    if (notes.back() != '\n') text += '\n';
+  }
   text +=
       "\n## Licence\n\n"
       "The words and categories come from WordNet 3.0 and are distributed under its\n"
@@ -413,15 +654,26 @@ std::string ReadmeText(const WordLists& wordLists, const Options& options,
   return text;
 }
 
+std::string SampleText(const WordLists& wordLists, const Options& options) {
+  std::string text = "# " + std::to_string(wordLists.sample.size()) +
+                     " words of the lists drawn at random (seed " +
+                     std::to_string(static_cast<long long>(options.seed)) +
+                     "), each with its clue: WORD | CATEGORY\n";
+  for (const Entry& entry : wordLists.sample) text += entry.word + " | " + entry.category + "\n";
+  return text;
+}
+
 std::vector<std::pair<std::string, std::string>> OutputFiles(const WordLists& wordLists,
                                                              const Options& options,
+                                                             std::string_view notes,
                                                              std::string_view licence) {
   std::vector<std::pair<std::string, std::string>> files;
   for (size_t i = 0; i < wordLists.lists.size(); ++i) {
     files.emplace_back("WORD" + std::to_string(i + 1) + ".TXT", ListFileBytes(wordLists.lists[i]));
   }
   files.emplace_back("tangloom.cat", CategoryFileBytes(wordLists.bonusCategories));
-  files.emplace_back("README.md", ReadmeText(wordLists, options, licence));
+  files.emplace_back("README.md", ReadmeText(wordLists, options, notes, licence));
+  files.emplace_back("sample.txt", SampleText(wordLists, options));
   return files;
 }
 
@@ -429,11 +681,16 @@ std::vector<std::pair<std::string, std::string>> Generate(const std::string& wor
                                                           const std::string& configDirectory,
                                                           const Options& options) {
   WordNet wordnet = WordNet::Load(wordnetDirectory);
+  Dictionaries dictionaries = Dictionaries::Load(options.americanWords, options.britishWords);
   std::vector<Category> categories =
       ParseCategories(ReadWholeFile(configDirectory + "/categories.txt"));
   BlockList blockList = ParseBlockList(ReadWholeFile(configDirectory + "/blocklist.txt"));
-  WordLists wordLists = MakeWordLists(wordnet, categories, blockList, options);
-  return OutputFiles(wordLists, options, ReadWholeFile(configDirectory + "/wordnet-licence.txt"));
+  WordLists wordLists = MakeWordLists(wordnet, dictionaries, categories, blockList, options);
+  std::string notes = FileExists(configDirectory + "/notes.md")
+                          ? ReadWholeFile(configDirectory + "/notes.md")
+                          : std::string();
+  return OutputFiles(wordLists, options, notes,
+                     ReadWholeFile(configDirectory + "/wordnet-licence.txt"));
 }
 
 }  // namespace tangloom::wordlists

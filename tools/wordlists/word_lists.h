@@ -2,10 +2,13 @@
 // which category each one takes, and how they are dealt over the list files.
 #pragma once
 
+#include <array>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -47,13 +50,51 @@ struct BlockList {
 };
 BlockList ParseBlockList(std::string_view text);
 
+/// The Debian word lists wamerican and wbritish, one word a line. A word both
+/// hold is spelt alike on both sides of the Atlantic; another arrangement of
+/// a word's letters that either holds in lower case is a second right answer.
+class Dictionaries {
+ public:
+  Dictionaries(std::string_view american, std::string_view british);
+  static Dictionaries Load(const std::string& american, const std::string& british);
+  /// Exactly as written (case counts: "turkey", "Monday").
+  bool InBoth(const std::string& word) const;
+  bool InEither(const std::string& word) const;
+  /// Lower-case words of letters only, of either list, with the letters of
+  /// `lowerWord` in another order.
+  std::vector<std::string> OtherArrangements(const std::string& lowerWord) const;
+
+ private:
+  std::unordered_set<std::string> american_;
+  std::unordered_set<std::string> british_;
+  std::unordered_map<std::string, std::vector<std::string>> byLetters_;
+};
+
+/// The letters of a word in order: words with the same key are anagrams.
+std::string LetterKey(std::string_view word);
+
+/// A plural by the regular endings (-s, -es, -ies) whose singular either
+/// list holds in lower case ("bells", "boxes", "berries"; not "glass",
+/// "iris", "virus").
+bool IsPlural(const std::string& lowerWord, const Dictionaries& dictionaries);
+
+/// `word` is `base` with -ing or -ed (with a final e dropped or the last
+/// consonant doubled, as English spells them).
+bool IsInflectionOf(const std::string& word, const std::string& base);
+
 struct Options {
   int listCount = 50;
-  /// A sense is common when it was tagged at least this often.
+  /// A word is common when its most frequent sense was tagged at least this
+  /// often.
   int minTagCount = 1;
   int bonusCount = 20;
   /// Seed of the shuffles (a fixed value keeps the output reproducible).
   double seed = 1;
+  /// The Debian word lists (packages wamerican and wbritish).
+  std::string americanWords = "/usr/share/dict/american-english";
+  std::string britishWords = "/usr/share/dict/british-english";
+  /// Words drawn (by the seed) for the sample beside the lists.
+  int sampleSize = 200;
 };
 
 /// The word as the game stores it: the lemma with blanks for underscores,
@@ -67,14 +108,38 @@ struct Entry {
   bool operator==(const Entry&) const = default;
 };
 
-/// Every common, playable, unblocked word with its category, each word once,
-/// sorted by word. A sense takes the nearest sense category above it (the
-/// earlier one in the table on a tie), failing that its lexicographer file
-/// category; a word with several such senses takes the most often tagged one
-/// (the earlier category on a tie). A word equal to its category or holding a
-/// word of the category's name is left out.
-std::vector<Entry> ChooseWords(const WordNet& wordnet, const std::vector<Category>& categories,
-                               const BlockList& blockList, const Options& options);
+/// Why a word was left out, in the order the rules are tried; each word
+/// counts under the first rule it fails.
+enum class LeftOut {
+  kRare,        // its most frequent noun sense tagged too few times
+  kUnplayable,  // too short or long, not letters
+  kPhrase,      // more than one word
+  kNoCategory,  // its most frequent sense is under no category
+  kProperNoun,  // a name outside a category made of names
+  kSpelling,    // not spelt so in both Debian lists
+  kBlocked,     // the block list, or the word gives its category away
+  kPlural,
+  kAnagram,    // another arrangement is a word too
+  kInflected,  // a listed word with -ing or -ed
+  kCompound,   // a listed word of the same category with another word
+};
+inline constexpr int kLeftOutRules = 11;
+std::string_view LeftOutName(LeftOut rule);
+
+/// Every word a caller knows and can unscramble, with its category, each
+/// word once, sorted by word. A word's category is the nearest category above
+/// its most frequent noun sense (most tagged; on a tie the first in WordNet's
+/// order); words whose most frequent sense no category holds are left out,
+/// so that no clue comes from a rare sense. See LeftOut for the other rules.
+struct Choice {
+  std::vector<Entry> entries;
+  std::vector<int> tagCounts;  // of each entry's sense
+  std::vector<size_t> categoryIndex;
+  std::array<int, kLeftOutRules> leftOut{};
+};
+Choice ChooseWords(const WordNet& wordnet, const Dictionaries& dictionaries,
+                   const std::vector<Category>& categories, const BlockList& blockList,
+                   const Options& options);
 
 struct WordLists {
   std::vector<std::vector<Entry>> lists;
@@ -82,6 +147,9 @@ struct WordLists {
   /// Words per category, in table order (categories without words left out).
   std::vector<std::pair<std::string, int>> counts;
   int wordsPerList = 0;
+  std::array<int, kLeftOutRules> leftOut{};
+  /// `sampleSize` entries drawn at random, in drawing order.
+  std::vector<Entry> sample;
 };
 
 /// Deals the chosen words over `listCount` lists of equal length: each
@@ -90,26 +158,31 @@ struct WordLists {
 /// left over (fewer than one per list) are dropped: the least tagged ones.
 /// The bonus categories are the first `bonusCount` flagged ones that have
 /// words.
-WordLists MakeWordLists(const WordNet& wordnet, const std::vector<Category>& categories,
-                        const BlockList& blockList, const Options& options);
+WordLists MakeWordLists(const WordNet& wordnet, const Dictionaries& dictionaries,
+                        const std::vector<Category>& categories, const BlockList& blockList,
+                        const Options& options);
 
 /// The bytes of a list file: one record "WORD","CATEGORY" per entry.
 std::string ListFileBytes(const std::vector<Entry>& list);
 /// The bytes of tangloom.cat: one quoted field per line.
 std::string CategoryFileBytes(const std::vector<std::string>& categories);
 /// The README beside the lists: counts, the WordsPerList value, the rules the
-/// words were chosen by and the data's licence.
-std::string ReadmeText(const WordLists& wordLists, const Options& options,
+/// words were chosen by, `notes` (kept by hand) and the data's licence.
+std::string ReadmeText(const WordLists& wordLists, const Options& options, std::string_view notes,
                        std::string_view licence);
+/// The drawn sample, one "WORD | CATEGORY" a line, for judging by hand.
+std::string SampleText(const WordLists& wordLists, const Options& options);
 
-/// Every file of the output directory, by name: WORD1.TXT..., tangloom.cat
-/// and README.md.
+/// Every file of the output directory, by name: WORD1.TXT..., tangloom.cat,
+/// README.md and sample.txt.
 std::vector<std::pair<std::string, std::string>> OutputFiles(const WordLists& wordLists,
                                                              const Options& options,
+                                                             std::string_view notes,
                                                              std::string_view licence);
 
-/// The whole run: WordNet from `wordnetDirectory`, the category table
-/// (categories.txt), block list (blocklist.txt) and licence text
+/// The whole run: WordNet from `wordnetDirectory`, the Debian lists named in
+/// `options`, the category table (categories.txt), block list
+/// (blocklist.txt), README notes (notes.md) and licence text
 /// (wordnet-licence.txt) from `configDirectory`.
 std::vector<std::pair<std::string, std::string>> Generate(const std::string& wordnetDirectory,
                                                           const std::string& configDirectory,

@@ -30,10 +30,21 @@ class FixtureTest : public ::testing::Test {
   BlockList blockList_ = ParseBlockList(ReadWholeFile(TestData() + "/blocklist.txt"));
   Options options_ = [] {
     Options options;
-    options.listCount = 3;
+    options.listCount = 4;
     options.bonusCount = 2;
+    options.americanWords = TestData() + "/american-english";
+    options.britishWords = TestData() + "/british-english";
+    options.sampleSize = 4;
     return options;
   }();
+  Dictionaries dictionaries_ = Dictionaries::Load(options_.americanWords, options_.britishWords);
+
+  std::vector<Entry> Chosen() {
+    return ChooseWords(wordnet_, dictionaries_, categories_, blockList_, options_).entries;
+  }
+  WordLists Lists() {
+    return MakeWordLists(wordnet_, dictionaries_, categories_, blockList_, options_);
+  }
 };
 
 TEST(PlayableWordTest, KeepsLettersAndSingleInnerBlanksOfFourToTwelveCharacters) {
@@ -111,46 +122,103 @@ TEST(WordNetTest, MalformedLinesNameTheFileAndLine) {
 }
 
 TEST_F(FixtureTest, ChoosesCommonPlayableWordsWithTheirNearestCategory) {
-  // Left out: roots' own words (BEAST, LAND, TREE; COUNTRY has no category),
-  // untagged (GOLDEN EAGLE, GOBBLER), too short or long (DOG, EMU, PUP, GREAT
-  // BUSTARD, FRENCH REPUBLIC), not letters (CHIFF-CHAFF, O'CLOCK BIRD, TUI2),
-  // a capital outside a "names" category (BALD EAGLE), an instance outside one
-  // (PHOENIX), below the category's min=2 (GAVEL), blocked (MALLET
-  // everywhere, HOUND as an ANIMAL), naming the category (KITE BIRD, BIRD DOG).
-  // TURKEY is a BIRD (5 tags) rather than a COUNTRY (3); KITE a BIRD rather
-  // than a THING (2 tags each, the earlier row); PUPPY a DOG (nearer than
-  // ANIMAL).
+  // Left out: roots' own words (BEAST, LAND, TREE), untagged (GOLDEN EAGLE,
+  // GOBBLER), too short or long (DOG, EMU, PUP, GREAT BUSTARD, FRENCH
+  // REPUBLIC), not letters (CHIFF-CHAFF, O'CLOCK BIRD, TUI2), phrases (SNOW
+  // BUNTING, BALD EAGLE, KITE BIRD, BIRD DOG), an instance outside a "names"
+  // category (PHOENIX), COUNTRY itself (its most frequent sense, the people,
+  // has no category), below the category's min=2 (GAVEL), blocked (MALLET
+  // everywhere, HOUND as an ANIMAL), a name outside a "names" category
+  // (FIDO), a plural (EAGLES), another arrangement in the Debian lists (TERN:
+  // "rent"), spelt so only in wbritish (HOOPOE), a listed word of its
+  // category with another (SPARROWHAWK: SPARROW and "hawk"), a listed word
+  // with -ing (HAMMERING). TURKEY is a BIRD (5 tags) rather than a COUNTRY
+  // (3); KITE a BIRD rather than a THING (2 tags each: the first sense in
+  // index.noun); PUPPY a DOG (nearer than ANIMAL).
   const std::vector<Entry> expected = {
-      {"BIRD", "ANIMAL"}, {"EAGLE", "BIRD"}, {"FRANCE", "COUNTRY"},    {"HAMMER", "THING"},
-      {"KITE", "BIRD"},   {"PUPPY", "DOG"},  {"SNOW BUNTING", "BIRD"}, {"TURKEY", "BIRD"},
+      {"BIRD", "ANIMAL"},  {"EAGLE", "BIRD"},   {"FRANCE", "COUNTRY"},
+      {"HAMMER", "THING"}, {"KITE", "BIRD"},    {"PARROT", "BIRD"},
+      {"PUPPY", "DOG"},    {"SPARROW", "BIRD"}, {"TURKEY", "BIRD"},
   };
-  EXPECT_EQ(ChooseWords(wordnet_, categories_, blockList_, options_), expected);
+  Choice choice = ChooseWords(wordnet_, dictionaries_, categories_, blockList_, options_);
+  EXPECT_EQ(choice.entries, expected);
+  auto leftOut = [&](LeftOut rule) { return choice.leftOut[static_cast<size_t>(rule)]; };
+  EXPECT_EQ(leftOut(LeftOut::kProperNoun), 1);
+  EXPECT_EQ(leftOut(LeftOut::kSpelling), 1);
+  EXPECT_EQ(leftOut(LeftOut::kPlural), 1);
+  EXPECT_EQ(leftOut(LeftOut::kAnagram), 1);
+  EXPECT_EQ(leftOut(LeftOut::kInflected), 1);
+  EXPECT_EQ(leftOut(LeftOut::kCompound), 1);
+  EXPECT_EQ(leftOut(LeftOut::kPhrase), 4);
 
   options_.minTagCount = 3;
   const std::vector<Entry> common = {
       {"BIRD", "ANIMAL"}, {"FRANCE", "COUNTRY"}, {"HAMMER", "THING"}, {"TURKEY", "BIRD"}};
-  EXPECT_EQ(ChooseWords(wordnet_, categories_, blockList_, options_), common);
+  EXPECT_EQ(Chosen(), common);
 }
 
-TEST_F(FixtureTest, BlockingAWordInOneCategoryLetsAnotherSenseWin) {
+TEST_F(FixtureTest, BlockingTheMostFrequentSenseLeavesTheWordOut) {
+  // No clue from a rarer sense: TURKEY does not become a COUNTRY, nor KITE a
+  // THING, and SPARROWHAWK is no longer a copy of a listed word.
   blockList_.pairs.emplace("TURKEY", "BIRD");
   blockList_.pairs.emplace("KITE", "BIRD");
-  std::vector<Entry> entries = ChooseWords(wordnet_, categories_, blockList_, options_);
-  EXPECT_NE(std::find(entries.begin(), entries.end(), Entry{"TURKEY", "COUNTRY"}), entries.end());
-  EXPECT_NE(std::find(entries.begin(), entries.end(), Entry{"KITE", "THING"}), entries.end());
+  blockList_.words.insert("SPARROW");
+  std::vector<Entry> entries = Chosen();
+  for (const char* word : {"TURKEY", "KITE", "SPARROW"}) {
+    EXPECT_TRUE(std::none_of(entries.begin(), entries.end(), [&](const Entry& e) {
+      return e.word == word;
+    })) << word;
+  }
+  EXPECT_NE(std::find(entries.begin(), entries.end(), Entry{"SPARROWHAWK", "BIRD"}), entries.end());
+}
+
+TEST(WordRulesTest, PluralsInflectionsAndArrangements) {
+  Dictionaries dictionaries("bell\nbox\nberry\nglass\nchurch\nwoman\nnew\nrent\nKent\nnert\n",
+                            "tern\nfoot\n");
+  struct Plural {
+    const char* word;
+    bool plural;
+  };
+  const Plural plurals[] = {
+      {"bells", true}, {"boxes", true},  {"berries", true}, {"churches", true},
+      {"women", true}, {"feet", true},   {"news", true},    {"glass", false},
+      {"iris", false}, {"virus", false}, {"kents", false},  {"lens", false},
+  };
+  for (const Plural& p : plurals) EXPECT_EQ(IsPlural(p.word, dictionaries), p.plural) << p.word;
+
+  struct Inflection {
+    const char* word;
+    const char* base;
+    bool inflected;
+  };
+  const Inflection inflections[] = {
+      {"building", "build", true}, {"dancing", "dance", true}, {"shopping", "shop", true},
+      {"painted", "paint", true},  {"danced", "dance", true},  {"planned", "plan", true},
+      {"painter", "paint", false}, {"bread", "bre", false},    {"build", "build", false},
+  };
+  for (const Inflection& i : inflections) {
+    EXPECT_EQ(IsInflectionOf(i.word, i.base), i.inflected) << i.word << " of " << i.base;
+  }
+
+  // Lower-case words of either list; "Kent" is a name, "rent" itself no other.
+  EXPECT_EQ(dictionaries.OtherArrangements("rent"), (std::vector<std::string>{"nert", "tern"}));
+  EXPECT_TRUE(dictionaries.OtherArrangements("glass").empty());
+  EXPECT_TRUE(dictionaries.InBoth("rent") == false && dictionaries.InEither("rent"));
+  EXPECT_EQ(LetterKey("Tern"), "enrt");
 }
 
 TEST_F(FixtureTest, DealsEqualListsMixingCategoriesAndWritesGameRecords) {
-  WordLists lists = MakeWordLists(wordnet_, categories_, blockList_, options_);
-  // 8 words over 3 lists: the two least tagged are dropped (EAGLE with 1 tag,
-  // then of those with 2 the last by word, SNOW BUNTING).
+  WordLists lists = Lists();
+  // 9 words over 4 lists: the least tagged is dropped (of those with 1 tag,
+  // the last by word: SPARROW).
   EXPECT_EQ(lists.wordsPerList, 2);
-  // Each category's words go round the lists in turn (BIRD: KITE, TURKEY;
-  // DOG: PUPPY; ANIMAL: BIRD; ...), then each list is shuffled.
+  // Each category's words go round the lists in turn (BIRD: one in each list;
+  // then DOG, ANIMAL, COUNTRY, THING), then each list is shuffled.
   const std::vector<std::string> expected = {
-      "\"BIRD\",\"ANIMAL\"\r\n\"KITE\",\"BIRD\"\r\n",
-      "\"FRANCE\",\"COUNTRY\"\r\n\"TURKEY\",\"BIRD\"\r\n",
-      "\"PUPPY\",\"DOG\"\r\n\"HAMMER\",\"THING\"\r\n",
+      "\"KITE\",\"BIRD\"\r\n\"PUPPY\",\"DOG\"\r\n",
+      "\"BIRD\",\"ANIMAL\"\r\n\"TURKEY\",\"BIRD\"\r\n",
+      "\"EAGLE\",\"BIRD\"\r\n\"FRANCE\",\"COUNTRY\"\r\n",
+      "\"PARROT\",\"BIRD\"\r\n\"HAMMER\",\"THING\"\r\n",
   };
   ASSERT_EQ(lists.lists.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
@@ -159,8 +227,15 @@ TEST_F(FixtureTest, DealsEqualListsMixingCategoriesAndWritesGameRecords) {
   // TREE is flagged but has no words.
   EXPECT_EQ(CategoryFileBytes(lists.bonusCategories), "\"BIRD\"\r\n\"COUNTRY\"\r\n");
   const std::vector<std::pair<std::string, int>> counts = {
-      {"BIRD", 2}, {"DOG", 1}, {"ANIMAL", 1}, {"COUNTRY", 1}, {"THING", 1}};
+      {"BIRD", 4}, {"DOG", 1}, {"ANIMAL", 1}, {"COUNTRY", 1}, {"THING", 1}};
   EXPECT_EQ(lists.counts, counts);
+  // The sample is drawn from the dealt words, each once.
+  const std::vector<Entry> sample = {
+      {"FRANCE", "COUNTRY"}, {"KITE", "BIRD"}, {"TURKEY", "BIRD"}, {"EAGLE", "BIRD"}};
+  EXPECT_EQ(lists.sample, sample);
+  EXPECT_EQ(SampleText(lists, options_),
+            "# 4 words of the lists drawn at random (seed 1), each with its clue: WORD | CATEGORY\n"
+            "FRANCE | COUNTRY\nKITE | BIRD\nTURKEY | BIRD\nEAGLE | BIRD\n");
 }
 
 TEST_F(FixtureTest, TheSameInputGivesTheSameBytes) {
@@ -169,35 +244,38 @@ TEST_F(FixtureTest, TheSameInputGivesTheSameBytes) {
   EXPECT_EQ(first, second);
   std::vector<std::string> names;
   for (const auto& [name, bytes] : first) names.push_back(name);
-  EXPECT_EQ(names, (std::vector<std::string>{"WORD1.TXT", "WORD2.TXT", "WORD3.TXT", "tangloom.cat",
-                                             "README.md"}));
-  EXPECT_EQ(first[0].second, "\"BIRD\",\"ANIMAL\"\r\n\"KITE\",\"BIRD\"\r\n");
-  EXPECT_EQ(first[3].second, "\"BIRD\"\r\n\"COUNTRY\"\r\n");
+  EXPECT_EQ(names, (std::vector<std::string>{"WORD1.TXT", "WORD2.TXT", "WORD3.TXT", "WORD4.TXT",
+                                             "tangloom.cat", "README.md", "sample.txt"}));
+  EXPECT_EQ(first[0].second, "\"KITE\",\"BIRD\"\r\n\"PUPPY\",\"DOG\"\r\n");
+  EXPECT_EQ(first[4].second, "\"BIRD\"\r\n\"COUNTRY\"\r\n");
   // Another seed deals another order.
   options_.seed = 2;
   EXPECT_NE(Generate(TestData(), TestData(), options_), first);
 }
 
-TEST_F(FixtureTest, ReadmeGivesTheCountsTheListSizeAndTheLicence) {
-  WordLists lists = MakeWordLists(wordnet_, categories_, blockList_, options_);
-  std::string readme = ReadmeText(lists, options_, "Fixture licence text.\n");
+TEST_F(FixtureTest, ReadmeGivesTheCountsTheListSizeTheNotesAndTheLicence) {
+  WordLists lists = Lists();
+  std::string readme =
+      ReadmeText(lists, options_, "## Judged by hand\n\nNotes.", "Fixture licence text.\n");
   for (const char* line :
-       {"- `ListCount`: 3\n", "- `WordsPerList`: 2 (every list holds exactly this many records)\n",
-        "- Words: 6 in 5 categories, each word once.\n",
-        "| BIRD | 2 |\n| DOG | 1 |\n| ANIMAL | 1 |\n| COUNTRY | 1 |\n| THING | 1 |\n",
-        "- BIRD\n- COUNTRY\n", "```\nFixture licence text.\n```\n"}) {
+       {"- `ListCount`: 4\n", "- `WordsPerList`: 2 (every list holds exactly this many records)\n",
+        "- Words: 8 in 5 categories, each word once.\n",
+        "| plural | 1 |\n| another arrangement of its letters is a word | 1 |\n",
+        "| BIRD | 4 |\n| DOG | 1 |\n| ANIMAL | 1 |\n| COUNTRY | 1 |\n| THING | 1 |\n",
+        "- BIRD\n- COUNTRY\n\n## Judged by hand\n\nNotes.\n\n## Licence\n",
+        "```\nFixture licence text.\n```\n"}) {
     EXPECT_NE(readme.find(line), std::string::npos) << line;
   }
 }
 
 TEST_F(FixtureTest, TooFewWordsOrBonusCategoriesAreErrors) {
   options_.listCount = 10;
-  EXPECT_THROW(MakeWordLists(wordnet_, categories_, blockList_, options_), ConfigError);
-  options_.listCount = 3;
+  EXPECT_THROW(Lists(), ConfigError);
+  options_.listCount = 4;
   options_.bonusCount = 3;
-  EXPECT_THROW(MakeWordLists(wordnet_, categories_, blockList_, options_), ConfigError);
+  EXPECT_THROW(Lists(), ConfigError);
   categories_.push_back(ParseCategories("PENGUIN | penguin.n.01")[0]);
-  EXPECT_THROW(ChooseWords(wordnet_, categories_, blockList_, options_), ConfigError);
+  EXPECT_THROW(Chosen(), ConfigError);
 }
 
 TEST(ConfigTest, ParsesCategoryRowsAndOptions) {

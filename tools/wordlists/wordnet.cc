@@ -140,6 +140,15 @@ const Synset* WordNet::NounSense(std::string_view lemma, int n) const {
   return Find(found->second[n - 1]);
 }
 
+int WordNet::SenseNumber(std::string_view lemma, uint32_t offset) const {
+  auto found = senses_.find(std::string(lemma));
+  if (found == senses_.end()) return 0;
+  for (size_t i = 0; i < found->second.size(); ++i) {
+    if (found->second[i] == offset) return static_cast<int>(i) + 1;
+  }
+  return 0;
+}
+
 int WordNet::TagCount(const Synset& synset, const SynsetWord& word) const {
   auto found = tagCounts_.find(NounSenseKey(synset, word));
   return found == tagCounts_.end() ? 0 : found->second;

@@ -49,6 +49,10 @@ class WordNet {
   const Synset* NounSense(std::string_view lemma, int n) const;
   /// The tag count of a noun sense; 0 when the sense was never tagged.
   int TagCount(const Synset& synset, const SynsetWord& word) const;
+  /// Where the synset stands among the noun senses of the lemma (lower case,
+  /// underscores), from 1, in index.noun order (most frequent first); 0 when
+  /// it is none of them.
+  int SenseNumber(std::string_view lemma, uint32_t offset) const;
 
  private:
   std::vector<Synset> synsets_;
