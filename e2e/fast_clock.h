@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The programs' clock sped up by the fast clock layer (fast_clock_shim.cc,
 // preloaded), so that a test sees minutes of a call pass in seconds.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A fast clock for the built programs, loaded with LD_PRELOAD, so that a test
 // sees minutes of a call pass in seconds without the programs knowing:
 //

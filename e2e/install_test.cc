@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The installation a sysop gets from "cmake --install": both programs side
 // by side where Debian keeps games, and the sample installation, from which a
 // game directory is copied.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every example of the manual pages, run as a sysop would type it against an
 // installation made by "cmake --install": the pages' paths under /usr/ become
 // the installation's, the BBS's directories scratch ones.

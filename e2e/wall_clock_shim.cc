@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A wall clock for the tests, loaded with LD_PRELOAD into the real programs:
 // the date and time of day they read start where the test says and can be
 // set forward or back while the steady clock runs on.

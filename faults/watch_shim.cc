@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A second layer for the fault tests, loaded with LD_PRELOAD into the real
 // programs: it lets a test see what no output shows and pass time that a
 // program would sleep.

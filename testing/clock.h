@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Clock readings for tests: the system clock as the built programs read it,
 // and a clock that moves on at every reading.
 #pragma once
