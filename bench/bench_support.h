@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the benchmarks share: a game directory made from the sample
 // installation, the door started on a socket pair the way a BBS starts it,
 // the caller's side of that line, what a finished child cost, and the door's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The yardstick of the one-core echo figure: a bare C echo on an inherited
    socket, one poll, one read and one write of one byte per key, until a zero
    byte. With ECHO_LIKE_DOOR=1 in its environment it makes the door's calls

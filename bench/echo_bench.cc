@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Key echo with the caller and the door on one core: the door's line input
 // (InputLine with the real clock, pump and descriptor line, the sysop's
 // screen mirrored, the supervision tick armed) in a process of its own,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A door waiting at the game menu: the CPU the real process uses while the
 // caller types nothing, read from /proc before and after the wait.
 //

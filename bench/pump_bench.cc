@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What waiting costs: CPU used by a door blocked in the pump, and the delay of
 // a caller's key echoed beside a bare echo loop over the same socket pair:
 // through the line and the pump alone, and through the door's line input

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Big installations, beside `cat` and `sort` of the same files in the same
 // run: for each size of "score.dat" the end of a game (from the caller's Q at
 // the menu to the top-ten question, the door's "tglaux bull" included) with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The least a door can do before its first byte: the yardstick for the door's
  * start-up. It reads what the door reads before it first writes (the time
  * zone, the door configuration, the 52 lines of DOOR.SYS) and sends the same

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up: from the exec of the door for a DOOR.SYS call to the first byte
 // on the caller's line, beside a minimal C program that reads the same files
 // and sends the same first screen; runs of the two alternate.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Code page 437 and Unicode: the table, and the UTF-8 forms a caller's
 // terminal speaks. Pure codecs: bytes in, bytes out.
 #pragma once

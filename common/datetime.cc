@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "common/datetime.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One reading of the clock in the forms the programs use.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Failures of file and device operations, carrying the door's error numbers.
 #pragma once
 

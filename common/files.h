@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // File access for both programs: the one name resolver, whole reads, atomic
 // replace, appends of whole lines and the node lock.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "common/game_config.h"
 
 #include "common/failure.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game's settings in "sysop.cfg", as both programs read and rewrite them.
 #pragma once
 

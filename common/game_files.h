@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The data files the game and the utility share: their names, and each
 // record as both programs read and write it, so that the two agree byte for
 // byte. The settings of "sysop.cfg" are in game_config.h.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "common/game_files.h"
 
 #include <gtest/gtest.h>

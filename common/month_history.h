@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The kept score tables of closed months: "history/YYYY-MM.dat" in the game
 // directory, a copy of "score.dat" as it stood when its month was reset.
 #pragma once

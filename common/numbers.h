@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Number forms shared by the data files, the drop files and the screens.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The programs' one uniform pseudo-random generator.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every test program knows where the source tree and the build are, however
 // it is started (ctest, by hand, under a debugger); the environment still
 // wins when it names them.

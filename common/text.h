@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small text helpers every layer shares (texts are code page 437 bytes; only
 // ASCII letters change case and only blanks are trimmed).
 #pragma once

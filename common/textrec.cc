@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "common/textrec.h"
 
 #include "common/failure.h"

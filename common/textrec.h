@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The five text-record operations every data file of both programs uses:
 // Write record, Write line, Number text (numbers.h), Read field, Read line.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The big "ERROR!" of the error notices, drawn from the PC's 8 x 8 shapes.
 #include <cstdint>
 #include <string>

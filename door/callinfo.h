@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The door's one call record: who is calling, over which line, with how much
 // time, from which drop file, and every drop-file value to be written back.
 #pragma once

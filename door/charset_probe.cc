@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "door/charset_probe.h"
 
 #include <charconv>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The start-up question to the caller's terminal: does it speak UTF-8 or
 // code page 437? Asked with a cursor-position report, the way BBS packages
 // detect terminals.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // --charset auto: the cursor-position probe at start-up, on the fake line with
 // the virtual clock, and the filter that keeps reports out of the input.
 #include "door/charset_probe.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The door itself: the line, the error state and the parts it hands out.
 #include "door/door.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Door services: everything the game needs to live inside a BBS call. The
 // door owns the call record and its three parts (printer, input, supervisor)
 // and hands them out.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOOR32.SYS: read line for line, its handle taken at start-up as the
 // caller's line when it names one, and written back line for line with the
 // minutes left.

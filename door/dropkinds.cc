@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "door/dropkinds.h"
 
 #include <utility>

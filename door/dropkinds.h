@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The drop-file kinds in one table: the name that tells each apart, the files
 // it reads (the drop file and those beside it) and the files it writes back.
 // Start-up reads by it and the exit path writes by it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The error trap, the error log JAMBLN.ERR and the door's local-only notices.
 #pragma once
 

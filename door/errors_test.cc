@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The error trap and the error log: what the sysop sees, how long, and the
 // line JAMBLN.ERR gains.
 #include "door/errors.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one orderly end of a call: goodbye, write-back, pending failure logged.
 #include <algorithm>
 #include <string>

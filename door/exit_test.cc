@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exit path: the goodbye, the line closed, the end of the program.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "door/getsys.h"
 
 #include "common/failure.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The drop-file readers: one file's bytes in, the call record out, or why
 // there is no call. They touch no file, screen or clock: start-up reads the
 // files (door/dropkinds.h says which, in which order) and shows the notices.

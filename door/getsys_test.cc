@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text drop files, each kind and variant: read into the call record with
 // every style of line end, and read at start-up and written back by the exit
 // path.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Key input: the line input that waits on the caller and the sysop at once,
 // the inactivity watch with its line refresh, and the two continue prompts.
 #include "door/input.h"

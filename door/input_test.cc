@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Line input, the inactivity watch and the continue prompts, on the fake
 // line and console with the virtual clock.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "door/names.h"
 
 #include "common/cp437.h"

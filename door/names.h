@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Caller names as the door uses them: shown to every later caller, stored in
 // the score files and the log.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Caller names from drop files: UTF-8 from Linux packages in code page 437,
 // control bytes never passed on, the drop file given back as it was.
 #include "door/names.h"

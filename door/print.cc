@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The door printer: every text reaches the caller's terminal and the local
 // screen through DoorPrint, LineBreaks and ClearScreen.
 #include "door/printer.h"

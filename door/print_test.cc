@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The door printer on both screens: the exact bytes the caller receives and
 // the cells of the local screen.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "door/putsys.h"
 
 #include <initializer_list>

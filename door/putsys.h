@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The drop-file writers: each kind's bytes as they go back to the BBS, in the
 // layout they were read in. The exit path writes them (door/dropkinds.h says
 // where and how).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fixed-record drop files read into the call record and rewritten in
 // place, and write-backs that fail.
 #include "door/putsys.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fixed-record drop files: PCBOARD.SYS, USERS.SYS and the BBS user file.
 // One table per layout; the readers (getsys) and the writers (putsys) both go
 // through it, so a field is read and written back at the same place.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // F5 with the real process runner: the sysop's shell runs on the console's
 // terminal (a pseudo-terminal here), and the door goes on when it exits.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The display-file viewer: ANSI screens in one piece, plain files line by
 // line with a page prompt.
 #include <string>

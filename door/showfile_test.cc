@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The display-file viewer: ANSI screens, plain files with their page prompt,
 // and missing files.
 #include <gtest/gtest.h>

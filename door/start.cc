@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up: the command line, the door configuration, the drop-file reader,
 // local or remote, supervision on, the line opened, the screens cleared.
 #include <string>

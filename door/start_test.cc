@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up: the command line, the configuration, local or remote, and the
 // early stops that end the program before anything is written.
 #include <gtest/gtest.h>

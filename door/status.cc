@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The local status area (rows 24 and 25): who is calling and how much time
 // is left, or the help line for the sysop keys.
 #include "door/supervisor.h"

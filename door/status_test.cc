@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The local status area, cell by cell, and the minute arithmetic behind it.
 #include <gtest/gtest.h>
 

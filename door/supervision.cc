@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Call supervision: the 30-second tick, the lost carrier, the sysop's keys
 // with chat, the shell and the local display switch, and the puzzle timer.
 #include "door/supervisor.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Call supervision as whole calls on the fakes: the time limit, the sysop's
 // keys, chat, the shell, the display switch and the lost carrier.
 #include <gtest/gtest.h>

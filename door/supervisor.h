@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Call supervision: the 30-second tick, the lost carrier, the status area,
 // the sysop's keys with chat, the shell, the caller's time and level, and the
 // game's puzzle timer that a chat holds.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers shared by the start-up, drop-file, error and exit tests: the
 // hand-written fixtures of door/testdata, hand-placed binary records, and the
 // drop-file readers run on files in memory.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A caller on the far end of a real door process: the bytes it receives are
 // rendered as a terminal shows them, and it types back.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a caller sees: the door's bytes rendered by a real terminal emulator
 // (libvterm) into an 80x25 screen.
 #pragma once

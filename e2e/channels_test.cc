@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A whole game on every channel a BBS connects a door by, as the caller sees
 // it, and the files the call leaves behind.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The days that matter to the month's scores, on the real door: a call on the
 // last day of a month, on the first of the next, across the year's end and on
 // a leap day, with the last reset in this month or in another.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "e2e/door_call.h"
 
 #include <arpa/inet.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A door process started as a BBS starts it, with a caller on the far end of
 // the channel.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The programs' clock sped up by the tests' clock layer, so that a test sees
 // minutes of a call pass in seconds.
 #pragma once

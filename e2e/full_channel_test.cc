@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A caller who stops reading until the channel is full, on the real door:
 // the time limit still ends the call at its minute, and output stuck at the
 // end of a game holds no other node.

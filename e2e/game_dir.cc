@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "e2e/game_dir.h"
 
 #include <algorithm>

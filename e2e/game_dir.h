@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the door processes of the end-to-end tests are given and leave: game
 // directories, dates and the sample's word lists.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A caller who hangs up in the middle of a game, and the BBS's hang-up
 // notice: the door ends at once and still hands the drop file back.
 #include <fcntl.h>

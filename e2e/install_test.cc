@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: MIT
 // The installation a sysop gets from "cmake --install": both programs side
-// by side and the sample installation, from which a game directory is copied.
+// by side where Debian keeps games, and the sample installation, from which a
+// game directory is copied.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -22,7 +24,7 @@ TEST(Installation, ProgramsAndSampleInPlaceAndAGameRunsFromACopy) {
             prefix.path(), SpawnOptions{});
   ASSERT_EQ(install.Wait(60), 0);
 
-  for (const char* program : {"bin/tangl30", "bin/tglaux"}) {
+  for (const char* program : {"games/tangl30", "games/tglaux"}) {
     EXPECT_EQ(access(prefix.File(program).c_str(), X_OK), 0) << program;
   }
   // The sample's test call (its DOOR.SYS and door.cfg) goes with the
@@ -32,17 +34,20 @@ TEST(Installation, ProgramsAndSampleInPlaceAndAGameRunsFromACopy) {
   for (const auto& entry : fs::directory_iterator(SampleDir())) {
     const std::string name = entry.path().filename().string();
     const std::string where =
-        examples.count(name) ? "share/doc/tangloom/examples/" : "share/tangloom/";
+        examples.count(name) ? "share/doc/tangloom/examples/" : "share/games/tangloom/";
     if (!examples.count(name)) sample.insert(name);
     EXPECT_EQ(prefix.Read(where + name), ReadFile(entry.path().string())) << name;
   }
-  for (const auto& entry : fs::directory_iterator(prefix.File("share/tangloom"))) {
+  for (const auto& entry : fs::directory_iterator(prefix.File("share/games/tangloom"))) {
     installed.insert(entry.path().filename().string());
   }
   EXPECT_EQ(installed, sample);
   EXPECT_EQ(prefix.Read("share/doc/tangloom/README.md"), ReadFile(SourceDir() + "/README.md"));
-  for (const char* page : {"share/man/man1/tangl30.1.gz", "share/man/man1/tglaux.1.gz"}) {
-    EXPECT_TRUE(prefix.Exists(page)) << page;
+  EXPECT_EQ(prefix.Read("share/doc/tangloom/copyright"),
+            ReadFile(SourceDir() + "/packaging/copyright"));
+  for (const char* file : {"share/man/man6/tangl30.6.gz", "share/man/man6/tglaux.6.gz",
+                           "share/doc/tangloom/changelog.gz"}) {
+    EXPECT_TRUE(prefix.Exists(file)) << file;
   }
 
   // A game directory made as the README says: the sample, then the example
@@ -50,13 +55,14 @@ TEST(Installation, ProgramsAndSampleInPlaceAndAGameRunsFromACopy) {
   // --line the caller is remote all the same. The installed door finds the
   // installed tglaux beside it.
   for (const auto& entry : fs::directory_iterator(prefix.File("share/doc/tangloom/examples"))) {
-    fs::copy_file(entry.path(), prefix.File("share/tangloom/" + entry.path().filename().string()));
+    fs::copy_file(entry.path(),
+                  prefix.File("share/games/tangloom/" + entry.path().filename().string()));
   }
-  GameDir game(prefix.File("share/tangloom"));
+  GameDir game(prefix.File("share/games/tangloom"));
   const WordLists words(game.path());
   CallOptions options;
   options.channel = Channel::kStdioPty;
-  options.program = prefix.File("bin/tangl30");
+  options.program = prefix.File("games/tangl30");
   DoorCall call(game, options);
   EXPECT_TRUE(PlayWholeGame(call.caller(), words, GameScript{}).finished);
   EXPECT_EQ(call.door().Wait(kStepSeconds), 0);

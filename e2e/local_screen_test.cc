@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sysop's screen against the caller's: after a full-screen ANSI display
 // file and the Enter prompt, both show the same cells.
 #include <gtest/gtest.h>

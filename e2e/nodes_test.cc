@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Twenty nodes of one BBS on one game directory at once: twenty callers play
 // whole games and finish together while another process keeps reading the
 // score table.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The quick-start command: scripts/play runs a local call in a real terminal.
 #include <pty.h>
 #include <sys/ioctl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A whole game on the sample installation's own word lists, the generated
 // ones, with the scores page rebuilt by the bulletin run after the game.
 #include <gtest/gtest.h>

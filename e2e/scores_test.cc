@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The month's scores on the real programs: a sysop's reset while a caller is
 // in the middle of a game.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "e2e/scripted_game.h"
 
 #include <gtest/gtest.h>

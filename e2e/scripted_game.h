@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A scripted caller who plays a whole game on the sample installation and
 // checks what a caller sees at each step: the opening announcements, the game
 // screen with its labels and fields, each verdict, the top ten, the goodbye.

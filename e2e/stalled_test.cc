@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Nothing outside the door holds a node: a caller who stops reading, a sysop
 // console that nobody reads, a wall clock set back or forward during a call.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The door as a sysop meets it: mistakes on the command line, files that are
 // missing or short, one configuration for every node, handles, and the
 // sysop's messages kept off the caller's line.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Callers on the terminals most of them use today (xterm and its family,
 // tmux, PuTTY, BBS terminals), through a pty and a socket: Backspace as DEL,
 // a clear screen that homes the cursor, the coding asked of the terminal,

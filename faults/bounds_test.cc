@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What another process, another user or a careless sysop can put in the way:
 // a lock held and never let go, a node directory others can look into, word
 // lists without a playable word, a puzzle count beyond any game, drop files

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "faults/data_files.h"
 
 namespace tangloom::faults {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The data files of a game directory read the way a sysop's own tools would,
 // apart from the programs' readers: every file whole and in the form its
 // writers give it.

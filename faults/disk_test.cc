@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A full disk and a read-only game directory at each write the programs make:
 // the program stops with the failure's text, the file being written is left
 // whole, and once the sysop has made room the next run does what the failed

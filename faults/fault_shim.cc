@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A file layer for the fault tests, loaded with LD_PRELOAD into the real
 // programs: chosen operations on chosen files fail with a chosen errno, the
 // way a full disk or a read-only directory makes them fail.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The door and each mode of the utility killed (SIGKILL, with their children)
 // at random moments: no data file is ever partial or missing, no player the
 // score table held is lost, and the next run works.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Caller names a BBS may hand over in its drop file that a quoted field
 // cannot hold as they are: "score.dat" stays readable, every other player's
 // record stays as it was, and the caller is known again on the next call.

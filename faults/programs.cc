@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "faults/programs.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built programs run the way a BBS runs them (the door with its caller on
 // standard input and output, the utility by hand), optionally with the fault
 // layer preloaded, and the game directory they work in.

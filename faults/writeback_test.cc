@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The door's own writes at the end of a call, the drop-file write-back and
 // the error log, meeting a full disk and a read-only node directory: the
 // error trap logs the failure's number, the old drop file stays whole, and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The local console's ANSI interpreter over arbitrary bytes: the cursor stays
 // on the screen, colours stay in range, and splitting the bytes across writes
 // changes nothing (a sequence may arrive in pieces).

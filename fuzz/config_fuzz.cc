@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up over an arbitrary command tail and door configuration: the input's
 // first line is the command tail, the rest the file "door.cfg". Valid drop
 // files of every kind lie beside it. Start-up leaves a live call or ends the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The UTF-8 forms of code page 437: a caller's arbitrary UTF-8 input decodes
 // as a strict decoder would (well-formed characters kept, everything else
 // dropped), however it is split across reads; the door's output, decoded

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole door calls on the fakes, for the fuzz targets of the door's start-up
 // and its input and display routines.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every drop-file reader over arbitrary bytes: the fuzzed bytes are the drop
 // file (or a file it leads to) beside valid companions, read as start-up
 // reads them. The reading gives a call or a failure value; a call's

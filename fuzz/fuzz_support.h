@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared pieces of the fuzz targets: a failing check that stops the run with
 // a message, input splitting, and a scratch game directory.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line input fed arbitrary caller bytes and local keys at arbitrary
 // moments. The input's first three bytes choose the call and the input's
 // settings; the rest is a script of events. Each input ends with its text

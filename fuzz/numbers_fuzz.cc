@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The number forms: parsing arbitrary text, formatting arbitrary values, and
 // the round trips the data files rely on (a value written with Write record
 // or into a drop file reads back as nearly the same value).

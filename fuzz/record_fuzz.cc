@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Read field (as text and as a number) and Read line over arbitrary file
 // bytes. Reading on until "Input past end of file" is the expected end; any
 // other exception, a crash, or a read that consumes nothing is a fault.

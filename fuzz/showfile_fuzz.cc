@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The display-file viewer on an arbitrary file, for a remote call with the
 // local display on and for a local one: the caller answers every page prompt
 // with Enter. The file's lines all reach the caller, in order, and the

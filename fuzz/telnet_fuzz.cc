@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The telnet layer over arbitrary caller bytes: the codec alone (its data and
 // answers do not depend on how the bytes are split, escaped data comes through
 // unchanged, answers are well-formed and only agree to what the door

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The utility on an arbitrary "sysop.cfg" beside a valid installation, in
 // each mode: BULL, TOURNY and RESET end done or by a file error, and the file
 // RESET rewrites reads back with the same values.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "tglaux bull" on an arbitrary last month's leader "tangloom.mon" beside a
 // valid installation: it writes the three bulletins or stops with "Input past
 // end of file".

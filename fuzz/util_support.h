@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Running the utility in a scratch game directory, for the fuzz targets of
 // its readers.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "tglaux tourny" on arbitrary word lists beside a valid installation, once
 // with one list and once with five: it ends done or by "Input past end of
 // file", and "tourny.txt" then holds whole records, each drawn from the list.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole calls on the fake line, the fake console and the virtual clock: from
 // DOOR.SYS to the goodbye, with the files each call leaves behind.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The close of a call: the score stored, the leader, the bulletins, the top
 // ten; and the short goodbye for a caller who has played today.
 #include "game/game.h"

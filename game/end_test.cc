@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The end of a game: the score stored and sorted, this month's leader, the
 // bulletins.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The start of a call: identity, door start-up, the monthly reset, the
 // caller's record, the daily tournament list, the log line, the announcements.
 #include "game/game.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The word game: one call from the opening screens to the top ten.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game's own use of its data files: the score table of the game
 // directory and its order, the bonus categories and the date tests. The
 // records themselves and the file names are shared with the utility

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Several nodes of one BBS playing on one game directory at the same moment.
 #include <unistd.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game screen, its key menu and the timed puzzle.
 #include "game/game.h"
 

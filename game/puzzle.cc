@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drawing a puzzle: a word and its clue from a list, its bonus, its shuffle.
 #include "game/game.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drawing puzzles: lists, records, bonuses, rejected words and the shuffle.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The start of a call: the monthly reset, the caller's record, the daily
 // tournament list, and the files of the game that stop the program.
 #include <fcntl.h>

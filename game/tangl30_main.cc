@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tangl30: the door program. Options, the real platform, then the game.
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built door program, run on a copy of the sample installation with the
 // caller on standard input and output and the built utility as its child.
 #include <gtest/gtest.h>

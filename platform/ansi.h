@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ANSI.SYS-style interpreter of raw console output: bytes in, operations
 // on a Screen out.
 #pragma once

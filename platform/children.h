@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Child programs: the companion utility and the sysop's shell.
 #pragma once
 

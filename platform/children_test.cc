@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/children.h"
 
 #include <gtest/gtest.h>

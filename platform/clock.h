@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one clock of each program.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sysop's local console: the screen model, the keyboard, and where
 // local-only messages go.
 #pragma once

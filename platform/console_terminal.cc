@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sysop's terminal through ncursesw: the model painted as code page 437
 // glyphs in the PC's colours, and the keyboard decoded into door keys.
 #include <errno.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/testing/fakes.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What an inherited descriptor number names: the channel a BBS hands a door
 // in its drop file.
 #pragma once

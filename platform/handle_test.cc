@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Inherited descriptors told apart as a BBS hands them over.
 #include "platform/handle.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The caller's line: the five operations the door relies on.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The end of the program, raised by every routine that ends the call.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The event pump: the one place where either program waits.
 #pragma once
 

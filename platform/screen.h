@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sysop's 80x25 local screen as a pure cell model; platform/ansi.h
 // interprets raw console output onto it.
 #pragma once

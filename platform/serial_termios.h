@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal settings a serial line runs with, as a pure function so that
 // framing can be checked without a real UART (pseudo-terminals keep 8N1).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Process-wide signal state shared by the pump and the lines.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The telnet protocol on a caller's channel (RFC 854), with option
 // negotiation by the Q method of RFC 1143. A pure codec: received bytes in,
 // the caller's data and the answers to send out.

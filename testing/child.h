@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Child processes of a test: a program (or a piece of the test itself) in a
 // process of its own, its output captured, its end awaited with a limit.
 #pragma once

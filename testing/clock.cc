@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "testing/clock.h"
 
 #include <time.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Clock readings for tests: the day the tests' programs live in, and a clock
 // that moves on at every reading.
 #pragma once

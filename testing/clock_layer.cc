@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tests' clock, loaded with LD_PRELOAD into the real programs, so that a
 // test chooses the day a program lives in and how fast its time goes:
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "testing/sample_game.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sample installation as a game directory for a test: a copy of sample/
 // in a temporary directory, with the drop file a BBS writes for a caller.
 // Tests script games around known words, so by default the copy plays the

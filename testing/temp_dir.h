@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Temporary directories for tests: made fresh, removed with everything in them.
 #pragma once
 

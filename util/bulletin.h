@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // BULL: the colour and the plain high-score bulletins.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The utility's console: screen clearing, cursor positioning, plain lines and
 // the showing of screen files, done by the program itself.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "util/game_dir.h"
 
 #include <utility>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game directory a run works in, and the clock it reads.
 #pragma once
 

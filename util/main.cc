@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tglaux: the door's companion utility (RESET, TOURNY, BULL).
 #include <langinfo.h>
 #include <unistd.h>

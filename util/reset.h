@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // RESET: a new scoring period and a fresh log.
 #pragma once
 

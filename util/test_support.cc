@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "util/test_support.h"
 
 #include <filesystem>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared fixture of the utility's tests: a temporary game directory, a clock
 // standing at a fixed date and captured console streams.
 #pragma once

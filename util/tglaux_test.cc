@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built program, run as the door and the sysop run it.
 #include <fcntl.h>
 #include <pty.h>

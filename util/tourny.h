@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TOURNY: the day's tournament list "tourny.txt".
 #pragma once
 

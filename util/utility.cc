@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "util/utility.h"
 
 #include "common/failure.h"
@@ -31,7 +32,7 @@ constexpr const char* kHelp =
     "  html PATH  write the scores as a web page to PATH\n"
     "Mode words may be written in any letter case. Exit status: 0 done, 1 a file\n"
     "error or a problem found, 2 no mode selected.\n"
-    "See tglaux(1).\n";
+    "See tglaux(6).\n";
 
 // "--help" and "--version" stand alone; true when `args` was one of them.
 bool AnsweredAboutItself(const std::vector<std::string>& args, std::ostream& out) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The utility's entry: configuration first, then the mode word.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "util/utility.h"
 
 #include <unistd.h>

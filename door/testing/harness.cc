@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "door/testing/harness.h"
 
 #include <cstdio>

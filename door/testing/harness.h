@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A whole call on fakes: fake line, fake console, virtual clock, a temporary
 // game directory. The script says what the caller and the sysop type and when.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A game directory and a whole call on the door's fakes, for the game's
 // scenario tests.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // In-memory stand-ins for the platform seams, for whole-call scenario tests.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The word lists committed in data/wordlists are fit for the game, and are
 // what the generator makes of the installed WordNet.
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Counts what spoils a set of word lists for a caller.
 
     count_words.py [--goal] [--american FILE] [--british FILE] LIST_OR_DIR...

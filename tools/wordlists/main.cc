@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tangloom-wordlists WORDNET_DIR CONFIG_DIR OUTPUT_DIR: writes the word lists,
 // tangloom.cat and their README into OUTPUT_DIR.
 #include <cstdio>

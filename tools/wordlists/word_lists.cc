@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/wordlists/word_lists.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Word lists for the game out of WordNet: which common nouns are playable,
 // which category each one takes, and how they are dealt over the list files.
 #pragma once

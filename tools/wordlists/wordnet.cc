@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/wordlists/wordnet.h"
 
 #include <charconv>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The parts of the WordNet 3.0 noun database the word list generator reads:
 // data.noun (synsets, lexicographer files, hypernyms), index.noun (sense
 // order of each lemma) and cntlist.rev (tag counts of the senses).
