@@ -493,29 +493,26 @@ class Checker {
     }
   }
 
-  // "the running user X ... (owner Y, mode 0444); fix: ..."
-  std::string Who(const std::string& path, bool directory) const {
-    struct stat st{};
+  // Who may not write `path`: "the running user U cannot write it (owner O,
+  // group G, mode 0444); fix: ...".
+  std::string CannotWrite(const std::string& path, bool directory) const {
     const std::string me = UserName(geteuid());
-    if (stat(path.c_str(), &st) != 0) return "the running user " + me;
+    struct stat st{};
+    if (stat(path.c_str(), &st) != 0) return "the running user " + me + " cannot write it";
     const std::string owner = UserName(st.st_uid);
-    std::string fix;
-    if (st.st_uid == geteuid()) {
-      fix = "chmod u+w" + std::string(directory ? "x " : " ") + path;
-    } else {
-      fix = "chown " + me + " " + path + " (as root), or run the programs as " + owner;
-    }
-    return "the running user " + me + " (owner " + owner + ", group " + GroupName(st.st_gid) +
-           ", mode " + ModeText(st.st_mode) + "); fix: " + fix;
+    const std::string fix = st.st_uid == geteuid()
+                                ? "chmod u+w" + std::string(directory ? "x " : " ") + path
+                                : "chown " + me + " " + path + " (as root), or run the programs as " +
+                                      owner;
+    return "the running user " + me + " cannot write it (owner " + owner + ", group " +
+           GroupName(st.st_gid) + ", mode " + ModeText(st.st_mode) + "); fix: " + fix;
   }
 
   void CheckWritable(std::string_view name, const std::string& path) {
     if (FileExists(path)) {
       looked_.insert(path);
       if (access(path.c_str(), W_OK) != 0) {
-        findings_.Error(name, 0,
-                        "cannot be written by " + Who(path, false) +
-                            "; the programs rewrite this file");
+        findings_.Error(name, 0, "the programs rewrite this file, but " + CannotWrite(path, false));
       }
       return;
     }
@@ -527,8 +524,8 @@ class Checker {
                             " does not exist; fix: mkdir " + directory);
       } else if (directory != dir_.Directory() || !directoryReported_) {
         findings_.Error(name, 0,
-                        "cannot be created in " + Quoted(directory) + " by " +
-                            Who(directory, true));
+                        "the programs create this file in " + Quoted(directory) + ", but " +
+                            CannotWrite(directory, true));
       }
     }
   }
@@ -539,8 +536,9 @@ class Checker {
     if (access(directory.c_str(), W_OK | X_OK) != 0) {
       directoryReported_ = true;
       findings_.Error(directory, 0,
-                      "the game directory cannot be written by " + Who(directory, true) +
-                          "; every data file is replaced through a new file beside it");
+                      "every data file is replaced through a new file beside it in the game "
+                      "directory, but " +
+                          CannotWrite(directory, true));
     }
   }
 

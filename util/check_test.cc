@@ -1,5 +1,7 @@
 #include "util/check.h"
 
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -361,10 +363,16 @@ TEST_F(CheckTest, ModeWordSelectsItBeforeTheConfigurationIsRead) {
 
 TEST_F(CheckTest, FilesTheUserCannotWrite) {
   if (geteuid() == 0) GTEST_SKIP() << "root writes every file";
+  const std::string me = getpwuid(geteuid())->pw_name;
+  struct stat st{};
+  ASSERT_EQ(stat(dir_.c_str(), &st), 0);
+  const std::string group = getgrgid(st.st_gid)->gr_name;
   chmod(PathOf("score.dat").c_str(), 0444);
   EXPECT_EQ(Check(), 1);
-  EXPECT_NE(out_.str().find("score.dat: error: the running user cannot write this file, which the "
-                            "programs rewrite\n"),
+  EXPECT_NE(out_.str().find("score.dat: error: the programs rewrite this file, but the running "
+                            "user " +
+                            me + " cannot write it (owner " + me + ", group " + group +
+                            ", mode 0444); fix: chmod u+w " + dir_ + "/score.dat\n"),
             std::string::npos)
       << out_.str();
   chmod(PathOf("score.dat").c_str(), 0644);
@@ -372,8 +380,31 @@ TEST_F(CheckTest, FilesTheUserCannotWrite) {
   EXPECT_EQ(Check(), 1);
   chmod(dir_.c_str(), 0755);
   EXPECT_TRUE(out_.str().starts_with(
-      dir_ + ": error: the running user cannot create files in the game directory"))
+      dir_ + ": error: every data file is replaced through a new file beside it in the game "
+             "directory, but the running user " +
+      me + " cannot write it (owner " + me + ", group " + group + ", mode 0555); fix: chmod u+wx " +
+      dir_ + "\n"))
       << out_.str();
+}
+
+// What other users can write, they can change under the game.
+TEST_F(CheckTest, FilesOtherUsersCanWrite) {
+  chmod(dir_.c_str(), 0777);
+  chmod(PathOf("score.dat").c_str(), 0666);
+  chmod(PathOf("WORD2.TXT").c_str(), 0646);
+  EXPECT_EQ(Check(), 0);
+  chmod(dir_.c_str(), 0755);
+  EXPECT_EQ(out_.str(),
+            dir_ + ": warning: every user can write the game directory (mode 0777), so another "
+                   "user could plant files or links in it; fix: chmod go-w " +
+                dir_ + "\n" + dir_ +
+                "/WORD2.TXT: warning: 2 game files can be written by other users, this one by "
+                "every user (mode 0646), so another user could change the words or the scores; "
+                "fix: chmod go-w " +
+                dir_ + "/WORD2.TXT " + dir_ +
+                "/score.dat\n"
+                "2 lists, 6 words, 6 playable, 6 categories\n"
+                "0 errors, 2 warnings: the game directory would run\n");
 }
 
 TEST_F(CheckTest, SingleListAndListCountAbove50) {
