@@ -96,8 +96,9 @@ TEST(ScoresPage, ChromiumShowsTheScoresAndTheHostileNameAsText) {
   EXPECT_NE(dom.out.find("<td class=\"place\">10</td><td class=\"name\"><div title=\"Nobody\">"
                          "Nobody</div></td>"),
             std::string::npos);
-  EXPECT_NE(dom.out.find("<p class=\"leader\">This month's high scorer: Sysop with a score of 0</p>"),
-            std::string::npos);
+  EXPECT_NE(
+      dom.out.find("<p class=\"leader\">This month's high scorer: Sysop with a score of 0</p>"),
+      std::string::npos);
 
   // Rendered on a phone-sized window.
   const tangloom::testing::ChildRun shot =
@@ -184,7 +185,8 @@ Measured Measure(const std::string& dom) {
         m.colours.emplace_back(line.substr(7, split - 6), line.substr(split + 2));
       }
     }
-    if (line.starts_with("width ")) std::istringstream(line.substr(6)) >> m.pageWidth >> m.windowWidth;
+    if (line.starts_with("width "))
+      std::istringstream(line.substr(6)) >> m.pageWidth >> m.windowWidth;
   }
   return m;
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <set>
@@ -186,7 +187,7 @@ struct Token {
   int line = 0;
   int endLine = 0;
   enum class End { kComma, kLine, kFile, kOther } end = End::kFile;
-  std::string fault;  // malformed quoting or field end; empty when sound
+  std::string fault;    // malformed quoting or field end; empty when sound
   bool spaced = false;  // quoted, with blanks between the quotes and the comma
 };
 
@@ -270,12 +271,14 @@ class Scanner {
     token.quoted = true;
     token.endLine = line_;
     if (AtEnd()) {
-      token.fault = "a double quote opens a text that is never closed; the game reads the rest "
-                    "of the file as that one text";
+      token.fault =
+          "a double quote opens a text that is never closed; the game reads the rest "
+          "of the file as that one text";
     } else if (token.endLine != token.line) {
       token.fault = "a double quote opens a text that is closed only on line " +
-                    std::to_string(token.endLine) + "; the game reads the lines between as part "
-                                                    "of it";
+                    std::to_string(token.endLine) +
+                    "; the game reads the lines between as part "
+                    "of it";
     }
     if (!AtEnd()) ++pos_;
   }
@@ -298,12 +301,12 @@ class Scanner {
         size_t stop = bytes_.find_first_of(",\r\n", pos_);
         if (stop == std::string::npos) stop = bytes_.size();
         const std::string rest = bytes_.substr(pos_, stop - pos_);
-        token.fault = token.quoted ? Shown(rest) + " follows the closing double quote of " +
-                                         Shown(token.text) + " without a comma"
-                                   : Shown(token.text + bytes_.substr(before, pos_ - before) +
-                                           rest) +
-                                         " holds a blank; the game reads " + Shown(token.text) +
-                                         " as the number and " + Shown(rest) + " as the next field";
+        token.fault = token.quoted
+                          ? Shown(rest) + " follows the closing double quote of " +
+                                Shown(token.text) + " without a comma"
+                          : Shown(token.text + bytes_.substr(before, pos_ - before) + rest) +
+                                " holds a blank; the game reads " + Shown(token.text) +
+                                " as the number and " + Shown(rest) + " as the next field";
       }
     }
   }
@@ -415,10 +418,10 @@ bool PrivateGroup(const struct stat& st) {
 
 // What the door and the utility read, write or show: one of them in a
 // directory makes it a game directory.
-constexpr const char* kGameFiles[] = {
-    kConfigFile,    kScoreFile,    kLeaderFile,   kLastMonthFile, kCategoryFile, kListDateFile,
-    kLogFile,       "WORD1.TXT",   "word1.txt",   kTournamentFile, "scr001.dat", "tangloom.hlp",
-    "tangloom.lck", "tangloom.web"};
+constexpr const char* kGameFiles[] = {kConfigFile,    kScoreFile,      kLeaderFile,  kLastMonthFile,
+                                      kCategoryFile,  kListDateFile,   kLogFile,     "WORD1.TXT",
+                                      "word1.txt",    kTournamentFile, "scr001.dat", "tangloom.hlp",
+                                      "tangloom.lck", "tangloom.web"};
 
 class Checker {
  public:
@@ -457,8 +460,14 @@ class Checker {
   std::string PathOf(std::string_view name) const { return ResolvePath(dir_.Path(name)); }
 
   bool LooksLikeGameDirectory() {
-    const std::string directory = dir_.Directory();
-    struct stat st{};
+    // "." named as the sysop sees it.
+    std::string directory = dir_.Directory();
+    if (directory == ".") {
+      std::error_code error;
+      const std::filesystem::path here = std::filesystem::current_path(error);
+      if (!error) directory = here.string();
+    }
+    struct stat st {};
     if (stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
       findings_.Error(directory, 0, "not a directory; give the game directory");
       out_ << "1 error, 0 warnings: " << directory << " is not a game directory\n";
@@ -497,13 +506,13 @@ class Checker {
   // group G, mode 0444); fix: ...".
   std::string CannotWrite(const std::string& path, bool directory) const {
     const std::string me = UserName(geteuid());
-    struct stat st{};
+    struct stat st {};
     if (stat(path.c_str(), &st) != 0) return "the running user " + me + " cannot write it";
     const std::string owner = UserName(st.st_uid);
-    const std::string fix = st.st_uid == geteuid()
-                                ? "chmod u+w" + std::string(directory ? "x " : " ") + path
-                                : "chown " + me + " " + path + " (as root), or run the programs as " +
-                                      owner;
+    const std::string fix =
+        st.st_uid == geteuid()
+            ? "chmod u+w" + std::string(directory ? "x " : " ") + path
+            : "chown " + me + " " + path + " (as root), or run the programs as " + owner;
     return "the running user " + me + " cannot write it (owner " + owner + ", group " +
            GroupName(st.st_gid) + ", mode " + ModeText(st.st_mode) + "); fix: " + fix;
   }
@@ -565,10 +574,9 @@ class Checker {
     if (!bytes) return std::nullopt;
     const std::vector<std::string> lines = SplitLines(*bytes);
     Scanner in(*bytes);
-    static constexpr const char* kNames[] = {"PuzzlesPerGame", "ListCount",
-                                             "WordsPerList",   "ResetMonth",
-                                             "TournamentFlag", "ColourBulletinFile",
-                                             "PlainBulletinFile"};
+    static constexpr const char* kNames[] = {
+        "PuzzlesPerGame", "ListCount",          "WordsPerList",     "ResetMonth",
+        "TournamentFlag", "ColourBulletinFile", "PlainBulletinFile"};
     std::vector<Token> values;
     for (int i = 0; i < kConfigValues; ++i) {
       Token t = i < 4 ? in.Number() : in.Text();
@@ -602,8 +610,8 @@ class Checker {
     for (int i = 0; i < kConfigValues && shift.empty(); ++i) {
       const Token& t = values[i];
       if (t.text.empty() && !t.quoted && Trimmed(lines[t.line - 1]).empty()) {
-        shift = "line " + std::to_string(t.line) + " is blank and the game reads it as " +
-                kNames[i];
+        shift =
+            "line " + std::to_string(t.line) + " is blank and the game reads it as " + kNames[i];
       }
     }
     auto isNumber = [](const Token& t) { return !t.quoted && IsNumberText(t.text); };
@@ -646,8 +654,8 @@ class Checker {
       findings_.Error(kConfigFile, line(0),
                       "PuzzlesPerGame (puzzles in one game, also the words of the daily "
                       "tournament list) is " +
-                          number(0) + "; the programs stop above " +
-                          Value(kMostPuzzlesPerGame) + " (Bad record number)");
+                          number(0) + "; the programs stop above " + Value(kMostPuzzlesPerGame) +
+                          " (Bad record number)");
       usable = false;
     } else if (config.PuzzlesPerGame <= 0) {
       findings_.Add(severity(0, Severity::kWarning), kConfigFile, line(0),
@@ -677,22 +685,21 @@ class Checker {
                       "WordsPerList (records drawn from each list: 1 to this number) is " +
                           number(2) + "; it must be at least 1");
     } else if (!isNumber(values[2])) {
-      findings_.Error(kConfigFile, line(2),
-                      "WordsPerList (records drawn from each list: 1 to this number) is " +
-                          number(2));
+      findings_.Error(
+          kConfigFile, line(2),
+          "WordsPerList (records drawn from each list: 1 to this number) is " + number(2));
     }
     if (config.ResetMonth > 12) {
       findings_.Error(kConfigFile, line(3),
-                      "ResetMonth (the month, 1 to 12, of the last monthly reset) is " +
-                          number(3) + "; the scores would never be reset");
+                      "ResetMonth (the month, 1 to 12, of the last monthly reset) is " + number(3) +
+                          "; the scores would never be reset");
     } else if (config.ResetMonth < 1) {
       findings_.Add(severity(3, Severity::kWarning), kConfigFile, line(3),
                     "ResetMonth (the month, 1 to 12, of the last monthly reset) is " + number(3) +
                         "; the next call starts a new month and resets the scores");
     } else if (!isNumber(values[3])) {
       findings_.Error(kConfigFile, line(3),
-                      "ResetMonth (the month, 1 to 12, of the last monthly reset) is " +
-                          number(3));
+                      "ResetMonth (the month, 1 to 12, of the last monthly reset) is " + number(3));
     }
     const std::string flag = config.TournamentFlag;
     if (flag != "Y" && flag != "y" && flag != "N" && flag != "n") {
@@ -801,8 +808,7 @@ class Checker {
   // True when a run reaches the end of the file.
   template <typename Sound>
   bool ForEachRecord(std::string_view name, const std::vector<std::string>& lines,
-                     const std::vector<Record>& records, std::string_view recordForm,
-                     Sound sound) {
+                     const std::vector<Record>& records, std::string_view recordForm, Sound sound) {
     bool runsToTheEnd = false;
     for (size_t i = 0; i < records.size();) {
       if (records[i].inStep) {
@@ -880,12 +886,12 @@ class Checker {
         ReadRecordsOf(in, {Kind::kText, Kind::kText}, limit, Token::End::kLine);
     size_t playable = 0;
     size_t sound = 0;
-    const bool runsToTheEnd = ForEachRecord(
-        name, lines, records, "two text fields, the word and its category",
-        [&](const Record& record) {
-          ++sound;
-          if (CheckWord(name, record)) ++playable;
-        });
+    const bool runsToTheEnd =
+        ForEachRecord(name, lines, records, "two text fields, the word and its category",
+                      [&](const Record& record) {
+                        ++sound;
+                        if (CheckWord(name, record)) ++playable;
+                      });
     size_t complete = 0;
     for (const Record& record : records) complete += record.complete ? 1 : 0;
     playable_ += playable;
@@ -963,8 +969,9 @@ class Checker {
     Scanner in(*bytes);
     const Token count = in.Number();
     if (count.pastEnd) {
-      findings_.Error(kScoreFile, 0, "is empty; the game reads its count first (Input past end "
-                                     "of file)");
+      findings_.Error(kScoreFile, 0,
+                      "is empty; the game reads its count first (Input past end "
+                      "of file)");
       return;
     }
     if (!count.fault.empty() || count.quoted || !IsNumberText(count.text)) {
@@ -976,19 +983,19 @@ class Checker {
     }
     const double declared = ParseFieldNumber(count.text);
     const int64_t wanted = static_cast<int64_t>(std::min(std::max(std::ceil(declared), 0.0), 1e9));
-    const std::vector<Record> records = ReadRecordsOf(
-        in, {Kind::kText, Kind::kText, Kind::kNumber}, wanted, count.end);
-    const bool runsToTheEnd = ForEachRecord(
-        kScoreFile, lines, records, "three fields: the name, the date and the score",
-        [&](const Record& record) { CheckScore(record); });
+    const std::vector<Record> records =
+        ReadRecordsOf(in, {Kind::kText, Kind::kText, Kind::kNumber}, wanted, count.end);
+    const bool runsToTheEnd =
+        ForEachRecord(kScoreFile, lines, records, "three fields: the name, the date and the score",
+                      [&](const Record& record) { CheckScore(record); });
     size_t complete = 0;
     for (const Record& record : records) complete += record.complete ? 1 : 0;
     if (runsToTheEnd) return;
     if (complete < static_cast<size_t>(wanted)) {
       findings_.Error(kScoreFile, count.line,
                       "the count is " + count.text + ", but " +
-                          Count(complete, "record follows", "records follow") +
-                          " (to line " + std::to_string(lines.size()) +
+                          Count(complete, "record follows", "records follow") + " (to line " +
+                          std::to_string(lines.size()) +
                           "); the game stops reading (Input past end of file)");
     } else if (complete < 10) {
       findings_.Error(kScoreFile, count.line,
@@ -1017,18 +1024,18 @@ class Checker {
     if (!r.Fault().empty()) {
       findings_.Error(name, score.line, r.Fault() + read);
     } else if (score.quoted || !IsNumberText(score.text)) {
-      findings_.Error(name, score.line, "the score is " + NumberRead(score, NumberOf(score)) + read);
+      findings_.Error(name, score.line,
+                      "the score is " + NumberRead(score, NumberOf(score)) + read);
     } else if (!r.inStep) {
       findings_.Error(name, score.line,
-                      "holds " + Count(LineFields(lines[score.line - 1]).size(), "field",
-                                       "fields") +
+                      "holds " +
+                          Count(LineFields(lines[score.line - 1]).size(), "field", "fields") +
                           "; the record is a score and a name, as in 0,\"Sysop\"" + read);
     }
   }
 
   void CheckListDate() {
-    const auto bytes =
-        Read(kListDateFile, Severity::kError, "the day of the last tournament list");
+    const auto bytes = Read(kListDateFile, Severity::kError, "the day of the last tournament list");
     if (!bytes) return;
     Scanner in(*bytes);
     const Token date = in.Text();
@@ -1098,7 +1105,7 @@ class Checker {
 
   void CheckOthersCanWrite() {
     const std::string directory = dir_.Directory();
-    struct stat st{};
+    struct stat st {};
     if (stat(directory.c_str(), &st) == 0 && OthersCanWrite(st)) {
       findings_.Warning(directory, 0,
                         WhoElse(st) + " can write the game directory (mode " +
@@ -1121,14 +1128,14 @@ class Checker {
     std::string list;
     for (size_t i = 0; i < files.size() && i < 5; ++i) list += (i > 0 ? " " : "") + files[i];
     if (files.size() > 5) list += " ...";
-    findings_.Warning(files.front(), 0,
-                      (files.size() == 1
-                           ? who + " can write this game file"
+    findings_.Warning(
+        files.front(), 0,
+        (files.size() == 1 ? who + " can write this game file"
                            : Count(files.size(), "game file", "game files") +
                                  " can be written by other users, this one by " + who) +
-                          ", so another user could change the words or the scores; fix: chmod "
-                          "go-w " +
-                          list);
+            ", so another user could change the words or the scores; fix: chmod "
+            "go-w " +
+            list);
   }
 
   void Summarise() {
@@ -1148,7 +1155,7 @@ class Checker {
   bool directoryReported_ = false;
   size_t listsInUse_ = 0;
   std::optional<std::string> flag_;  // TournamentFlag, when read
-  bool outOfStep_ = false;  // some list is read out of step
+  bool outOfStep_ = false;           // some list is read out of step
   std::vector<int> config_lines_ = {1, 2, 3};
   size_t lists_ = 0;
   size_t words_ = 0;

@@ -40,17 +40,17 @@ constexpr const char* kStyle =
     "p.leader{color:#55ffff;margin:12px 0 0;overflow-wrap:anywhere}"
     "@media (max-width:480px){body{font-size:13px;padding:8px 4px}}";
 
-constexpr const char* kMonths[] = {"January", "February", "March",     "April",
-                                   "May",     "June",     "July",      "August",
-                                   "September", "October", "November", "December"};
+constexpr const char* kMonths[] = {"January",   "February", "March",    "April",
+                                   "May",       "June",     "July",     "August",
+                                   "September", "October",  "November", "December"};
 
 std::string Score(double score) {
   return Trimmed(NumberText(static_cast<float>(score)));
 }
 
 std::string LeaderLine(std::string_view label, const MonthLeader& leader) {
-  return "<p class=\"leader\">" + std::string(label) + HtmlText(leader.name) +
-         " with a score of " + Score(leader.score) + "</p>\n";
+  return "<p class=\"leader\">" + std::string(label) + HtmlText(leader.name) + " with a score of " +
+         Score(leader.score) + "</p>\n";
 }
 
 // The code points of `text` when it is well-formed UTF-8 with at least one
@@ -97,11 +97,11 @@ std::string TwoDigits(int n) {
 }
 
 std::string Updated(const ClockReading& t) {
-  const std::string date = TwoDigits(t.month) + "-" + TwoDigits(t.day) + "-" +
-                           std::to_string(t.year);
+  const std::string date =
+      TwoDigits(t.month) + "-" + TwoDigits(t.day) + "-" + std::to_string(t.year);
   const std::string time = TwoDigits(t.hour) + ":" + TwoDigits(t.minute);
-  const std::string iso = std::to_string(t.year) + "-" + TwoDigits(t.month) + "-" +
-                          TwoDigits(t.day) + "T" + time;
+  const std::string iso =
+      std::to_string(t.year) + "-" + TwoDigits(t.month) + "-" + TwoDigits(t.day) + "T" + time;
   return "<time datetime=\"" + iso + "\">" + date + " " + time + "</time>";
 }
 
@@ -160,12 +160,12 @@ std::string HtmlText(std::string_view text) {
   return out;
 }
 
-std::string ScoresPage(const PageHeading& heading, const TopTen& top,
-                       const MonthLeader& thisMonth, const MonthLeader& lastMonth) {
-  const std::string month = heading.month >= 1 && heading.month <= 12
-                                ? std::string(kMonths[heading.month - 1]) + " " +
-                                      std::to_string(heading.year)
-                                : std::string();
+std::string ScoresPage(const PageHeading& heading, const TopTen& top, const MonthLeader& thisMonth,
+                       const MonthLeader& lastMonth) {
+  const std::string month =
+      heading.month >= 1 && heading.month <= 12
+          ? std::string(kMonths[heading.month - 1]) + " " + std::to_string(heading.year)
+          : std::string();
   const std::string bbs = HtmlText(heading.bbsName);
   std::string page =
       "<!DOCTYPE html>\n"

@@ -31,8 +31,8 @@ struct PageHeading {
 /// The whole page: no scripts, nothing loaded from elsewhere, the colour
 /// bulletin's colours (lightened to read on black), one line a row on a
 /// desktop, long names cut at two lines on a phone.
-std::string ScoresPage(const PageHeading& heading, const TopTen& top,
-                       const MonthLeader& thisMonth, const MonthLeader& lastMonth);
+std::string ScoresPage(const PageHeading& heading, const TopTen& top, const MonthLeader& thisMonth,
+                       const MonthLeader& lastMonth);
 
 /// Reads "score.dat", "tangloom.sco", "tangloom.mon", "sysop.cfg" (the month
 /// of the scores) and "tangloom.web" (the BBS's name) and replaces the page

@@ -144,8 +144,8 @@ TEST_F(HtmlPageTest, HeadingNamesTheBbsAndTheMonthOfTheScores) {
       {"", "0", ClockReading::At(2025, 3, 9, 23, 59, 59),
        "<title>Tangloom's Top Ten Players, March 2025</title>",
        "March 2025, updated <time datetime=\"2025-03-09T23:59\">03-09-2025 23:59</time>"},
-      {"other.htm\r\n", "12", TestDay(),
-       "<title>Tangloom's Top Ten Players, December 2024</title>", "December 2024, updated"},
+      {"other.htm\r\n", "12", TestDay(), "<title>Tangloom's Top Ten Players, December 2024</title>",
+       "December 2024, updated"},
       {"other.htm\r\nThe <Word> Works BBS \xc3\xa9\r\nmore\r\n", "12", TestDay(),
        "<title>Tangloom's Top Ten Players on The &lt;Word&gt; Works BBS \u00e9, December "
        "2024</title>",

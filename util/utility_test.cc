@@ -116,9 +116,16 @@ TEST_F(EntryTest, ConfigurationIsReadFirstForEveryWord) {
 TEST_F(EntryTest, WordThatSelectsNothingNeedsNoGameDirectory) {
   std::filesystem::remove(PathOf("sysop.cfg"));
   const auto before = Snapshot();
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {}, {"chek"}, {"html"}, {"--dir", "."}, {"--dir"}, {"--dir="}, {"check", "a", "b"},
-           {"--dir", ".", "check", "."}, {"--dir", ".", "--dir", ".", "bull"}}) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{},
+                                             {"chek"},
+                                             {"html"},
+                                             {"--dir", "."},
+                                             {"--dir"},
+                                             {"--dir="},
+                                             {"check", "a", "b"},
+                                             {"--dir", ".", "check", "."},
+                                             {"--dir", ".", "--dir", ".", "bull"}}) {
     err_.str("");
     EXPECT_EQ(Run(args), 2) << args.size();
     EXPECT_EQ(err_.str(), "usage: tglaux RESET|TOURNY|BULL|CHECK|HTML PATH\n");
