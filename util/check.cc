@@ -152,6 +152,10 @@ bool IsDate(std::string_view text) {
   return month != 2 || day < 29 || leap;
 }
 
+bool IsFlag(std::string_view text) {
+  return text == "Y" || text == "y" || text == "N" || text == "n";
+}
+
 // A text as a finding shows it: quoted, control bytes as "^[" and so on, cut
 // when long.
 std::string Shown(std::string_view text) {
@@ -585,12 +589,20 @@ class Checker {
         return std::nullopt;
       }
       if (t.pastEnd) {
+        // A value left out moves the later ones up: a text in a number's place.
+        std::string shifted;
+        for (size_t k = 0; k < values.size() && k < 4 && shifted.empty(); ++k) {
+          if (values[k].quoted || !IsNumberText(values[k].text)) {
+            shifted = ", and the values look shifted: " + std::string(kNames[k]) + " reads " +
+                      Shown(values[k].text) + " (line " + std::to_string(values[k].line) +
+                      "), not a number, so a value seems left out before it";
+          }
+        }
         findings_.Error(kConfigFile, std::max<int>(1, static_cast<int>(lines.size())),
                         "holds " + Count(values.size(), "value", "values") + " of the " +
                             std::to_string(kConfigValues) + " the game reads (" +
-                            std::string(kNames[values.size()]) +
-                            " is missing); the door and the utility stop (Input past end of "
-                            "file)");
+                            std::string(kNames[values.size()]) + " is missing" + shifted +
+                            "); the door and the utility stop (Input past end of file)");
         return std::nullopt;
       }
       values.push_back(std::move(t));
@@ -622,8 +634,10 @@ class Checker {
       for (int i = 0; i < 4; ++i) texts += isNumber(values[i]) ? 0 : 1;
       if (numbers > 0 && texts > 0) {
         shift = "numbers stand where texts belong and texts where numbers belong";
-      } else if (isNumber(values[4])) {
-        shift = "TournamentFlag reads " + Shown(values[4].text) + ", a number";
+      } else if (isNumber(values[4]) && (IsFlag(values[5].text) || IsFlag(values[6].text))) {
+        shift = "TournamentFlag reads " + Shown(values[4].text) +
+                ", a number, and a bulletin "
+                "name reads a Y or an N";
       }
     }
     if (!shift.empty()) {
@@ -799,6 +813,11 @@ class Checker {
               LineSpan(firstLine, lastLine);
     } else if (lastLine > firstLine) {
       reach = "; the game reads the records of " + LineSpan(firstLine, lastLine) + " out of step";
+    }
+    if (first == last && start.complete) {
+      std::string read;
+      for (const Token& t : start.fields) read += (read.empty() ? "" : " and ") + Shown(t.text);
+      reach += "; the game reads " + read;
     }
     findings_.Error(name, line, cause + reach);
   }

@@ -148,8 +148,9 @@ TEST_F(CheckTest, EachProblemNamedWithFileAndLine) {
       {"a value too many",
        "sysop.cfg",
        "10\r\n10\r\n2\r\n3\r\n12\r\nN\r\nbull.ans\r\n",
-       {"sysop.cfg:1: error: the values look shifted: TournamentFlag reads \"12\", a number; the "
-        "game reads PuzzlesPerGame 10 (line 1), ListCount 10 (line 2), WordsPerList 2 (line 3), "
+       {"sysop.cfg:1: error: the values look shifted: TournamentFlag reads \"12\", a number, and a "
+        "bulletin name reads a Y or an N; the game reads PuzzlesPerGame 10 (line 1), ListCount 10 "
+        "(line 2), WordsPerList 2 (line 3), "
         "ResetMonth 3 (line 4), TournamentFlag \"12\" (line 5), ColourBulletinFile \"N\" (line "
         "6), PlainBulletinFile \"bull.ans\" (line 7); it takes the seven values in this order, "
         "one a line, and the shift touches lines 1 to 7 (7 lines)"},
@@ -215,7 +216,7 @@ TEST_F(CheckTest, EachProblemNamedWithFileAndLine) {
        "WORD1.TXT",
        "\"APPLE\",\"FRUIT\"\r\n\"FOO,\"BAR\"\r\n\"TROUT\",\"FISH\"\r\n",
        {"WORD1.TXT:2: error: \"BAR\"\" follows the closing double quote of \"FOO,\" without a "
-        "comma"},
+        "comma; the game reads \"FOO,\" and \"BAR\"\""},
        1},
       {"blanks around the comma",
        "WORD1.TXT",
