@@ -78,24 +78,38 @@ std::string Count(size_t n, std::string_view one, std::string_view many) {
 }
 
 // The lines of a file as the reader splits them: CR LF, a lone CR and a lone
-// LF each end one; a last line without an end counts too.
-std::vector<std::string> SplitLines(const std::string& bytes) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < bytes.size()) {
-    size_t end = bytes.find_first_of("\r\n", start);
-    if (end == std::string::npos) end = bytes.size();
-    lines.push_back(bytes.substr(start, end - start));
-    start = end;
-    if (start < bytes.size() && bytes[start] == '\r') {
-      ++start;
-      if (start < bytes.size() && bytes[start] == '\n') ++start;
-    } else if (start < bytes.size()) {
-      ++start;
+// LF each end one; a last line without an end counts too. Only where each
+// begins is kept: a score table may hold a million lines.
+class Lines {
+ public:
+  explicit Lines(const std::string& bytes) : bytes_(bytes) {
+    size_t start = 0;
+    while (start < bytes.size()) {
+      starts_.push_back(start);
+      size_t end = bytes.find_first_of("\r\n", start);
+      if (end == std::string::npos) end = bytes.size();
+      start = end;
+      if (start < bytes.size() && bytes[start] == '\r') {
+        ++start;
+        if (start < bytes.size() && bytes[start] == '\n') ++start;
+      } else if (start < bytes.size()) {
+        ++start;
+      }
     }
   }
-  return lines;
-}
+  size_t size() const { return starts_.size(); }
+  /// The line at `index` (from 0), without its end.
+  std::string operator[](size_t index) const {
+    const size_t start = starts_[index];
+    size_t end = bytes_.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = bytes_.size();
+    return bytes_.substr(start, end - start);
+  }
+
+ private:
+  const std::string& bytes_;
+  std::vector<size_t> starts_;
+};
 
 // The text fields Read field takes from one line: a blank line is one empty
 // field, a comma at the end starts one more.
@@ -350,25 +364,28 @@ struct Record {
   }
 };
 
-// Up to `most` records of `kinds` each, after the `before` fields already
-// read from `in` (their last ended with `lastEnd`).
-std::vector<Record> ReadRecordsOf(Scanner& in, const std::vector<Kind>& kinds, int64_t most,
-                                  Token::End lastEnd) {
-  std::vector<Record> records;
-  Token::End previous = lastEnd;
-  for (int64_t n = 0; n < most && !in.AtEnd(); ++n) {
+// Up to `most` records of `kinds` each, one at a time, read on from `in`
+// (whose last field ended with `lastEnd`).
+class RecordStream {
+ public:
+  RecordStream(Scanner& in, std::vector<Kind> kinds, int64_t most, Token::End lastEnd)
+      : in_(in), kinds_(std::move(kinds)), most_(most), previous_(lastEnd) {}
+
+  std::optional<Record> Next() {
+    if (done_ || read_ >= most_ || in_.AtEnd()) return std::nullopt;
+    ++read_;
     Record record;
-    for (const Kind kind : kinds) {
-      Token token = kind == Kind::kText ? in.Text() : in.Number();
+    for (const Kind kind : kinds_) {
+      Token token = kind == Kind::kText ? in_.Text() : in_.Number();
       if (token.pastEnd) {
         record.complete = false;
         break;
       }
       record.fields.push_back(std::move(token));
     }
-    if (record.fields.empty()) break;
-    record.inStep = record.complete && previous != Token::End::kComma &&
-                    previous != Token::End::kOther && record.Fault().empty();
+    if (record.fields.empty()) return std::nullopt;
+    record.inStep = record.complete && previous_ != Token::End::kComma &&
+                    previous_ != Token::End::kOther && record.Fault().empty();
     for (size_t i = 0; record.inStep && i < record.fields.size(); ++i) {
       const Token& t = record.fields[i];
       const bool last = i + 1 == record.fields.size();
@@ -376,12 +393,51 @@ std::vector<Record> ReadRecordsOf(Scanner& in, const std::vector<Kind>& kinds, i
                       (last ? t.end == Token::End::kLine || t.end == Token::End::kFile
                             : t.end == Token::End::kComma);
     }
-    previous = record.fields.back().end;
-    records.push_back(std::move(record));
-    if (!records.back().complete) break;
+    previous_ = record.fields.back().end;
+    done_ = !record.complete;
+    return record;
   }
-  return records;
-}
+
+ private:
+  Scanner& in_;
+  std::vector<Kind> kinds_;
+  int64_t most_;
+  Token::End previous_;
+  int64_t read_ = 0;
+  bool done_ = false;
+};
+
+// A run of records read out of step: where it starts, its first fault, and
+// where it ends.
+struct StepRun {
+  Record start;
+  std::string cause;  // the first malformed field's fault, if any
+  int causeLine = 0;
+  size_t records = 0;
+  int endLine = 0;
+  bool complete = true;  // its last record was read whole
+
+  void Add(const Record& record) {
+    if (records == 0) start = record;
+    ++records;
+    endLine = record.endLine();
+    complete = record.complete;
+    if (!cause.empty()) return;
+    for (const Token& t : record.fields) {
+      if (!t.fault.empty()) {
+        cause = t.fault;
+        causeLine = t.line;
+        return;
+      }
+    }
+  }
+};
+
+struct Pass {
+  size_t complete = 0;        // records read whole
+  size_t sound = 0;           // records in step
+  bool runsToTheEnd = false;  // a run reaches the end of the file
+};
 
 // Whole numbers of draws: a value of 2.5 draws from 1 to 3.
 // (Far more records than any list holds count as that many.)
@@ -445,6 +501,7 @@ class Checker {
     CheckGameFiles();
     CheckScreens();
     if (config) CheckBulletins(*config);
+    CheckNamedPage();
     CheckOthersCanWrite();
     Summarise();
     return findings_.errors() == 0 ? 0 : 1;
@@ -576,7 +633,7 @@ class Checker {
     const std::optional<std::string> bytes =
         Read(kConfigFile, Severity::kError, "the door and the utility read it first");
     if (!bytes) return std::nullopt;
-    const std::vector<std::string> lines = SplitLines(*bytes);
+    const Lines lines(*bytes);
     Scanner in(*bytes);
     static constexpr const char* kNames[] = {
         "PuzzlesPerGame", "ListCount",          "WordsPerList",     "ResetMonth",
@@ -778,35 +835,21 @@ class Checker {
 
   // One finding for a run of records the game reads out of step, at its first
   // line: the cause, and how far it reaches.
-  void OutOfStep(std::string_view name, const std::vector<std::string>& lines,
-                 const std::vector<Record>& records, size_t first, size_t last,
+  void OutOfStep(std::string_view name, const Lines& lines, const StepRun& run,
                  std::string_view recordForm, bool toTheEnd) {
-    const Record& start = records[first];
-    std::string cause = start.Fault();
-    int line = start.line();
-    for (size_t i = first; cause.empty() && i <= last; ++i) {
-      if (!records[i].Fault().empty()) {
-        cause = records[i].Fault();
-        for (const Token& t : records[i].fields) {
-          if (!t.fault.empty()) {
-            line = t.line;
-            break;
-          }
-        }
-      }
-    }
+    std::string cause = run.cause;
+    int line = run.cause.empty() ? run.start.line() : run.causeLine;
     if (cause.empty()) {
-      const std::string& text = lines[line - 1];
-      const size_t fields = LineFields(text).size();
+      const std::string text = lines[line - 1];
       if (Trimmed(text).empty()) {
         cause = "is blank, which the game reads as one empty field";
       } else {
-        cause = "holds " + Count(fields, "field", "fields") + "; a record is " +
+        cause = "holds " + Count(LineFields(text).size(), "field", "fields") + "; a record is " +
                 std::string(recordForm);
       }
     }
-    const int firstLine = std::min(line, start.line());
-    const int lastLine = records[last].endLine();
+    const int firstLine = std::min(line, run.start.line());
+    const int lastLine = run.endLine;
     std::string reach;
     if (toTheEnd) {
       reach = "; every record after it is read out of step to the end of the file, " +
@@ -814,9 +857,11 @@ class Checker {
     } else if (lastLine > firstLine) {
       reach = "; the game reads the records of " + LineSpan(firstLine, lastLine) + " out of step";
     }
-    if (first == last && start.complete) {
+    if (run.records == 1 && run.start.complete) {
       std::string read;
-      for (const Token& t : start.fields) read += (read.empty() ? "" : " and ") + Shown(t.text);
+      for (const Token& t : run.start.fields) {
+        read += (read.empty() ? "" : " and ") + Shown(t.text);
+      }
       reach += "; the game reads " + read;
     }
     findings_.Error(name, line, cause + reach);
@@ -824,26 +869,32 @@ class Checker {
 
   // Goes through the records in order: a run of records read out of step is
   // reported once, at its start; `sound` is called for each record in step.
-  // True when a run reaches the end of the file.
   template <typename Sound>
-  bool ForEachRecord(std::string_view name, const std::vector<std::string>& lines,
-                     const std::vector<Record>& records, std::string_view recordForm, Sound sound) {
-    bool runsToTheEnd = false;
-    for (size_t i = 0; i < records.size();) {
-      if (records[i].inStep) {
-        sound(records[i]);
-        ++i;
-        continue;
-      }
-      size_t j = i;
-      while (j + 1 < records.size() && !records[j + 1].inStep) ++j;
-      const bool toTheEnd = j + 1 == records.size() && !records[j].complete;
-      runsToTheEnd = runsToTheEnd || toTheEnd;
-      OutOfStep(name, lines, records, i, j, recordForm, toTheEnd);
+  Pass ForEachRecord(std::string_view name, const Lines& lines, RecordStream& records,
+                     std::string_view recordForm, Sound sound) {
+    Pass pass;
+    std::optional<StepRun> run;
+    auto close = [&] {
+      if (!run) return;
+      const bool toTheEnd = !run->complete;
+      pass.runsToTheEnd = pass.runsToTheEnd || toTheEnd;
+      OutOfStep(name, lines, *run, recordForm, toTheEnd);
       outOfStep_ = true;
-      i = j + 1;
+      run.reset();
+    };
+    while (const std::optional<Record> record = records.Next()) {
+      if (record->complete) ++pass.complete;
+      if (record->inStep) {
+        close();
+        ++pass.sound;
+        sound(*record);
+      } else {
+        if (!run) run.emplace();
+        run->Add(*record);
+      }
     }
-    return runsToTheEnd;
+    close();
+    return pass;
   }
 
   // Blanks outside the quotes: read as meant, but not the written form.
@@ -899,25 +950,20 @@ class Checker {
         Read(name, Severity::kError, "the game draws its words from it");
     if (!bytes) return;
     ++lists_;
-    const std::vector<std::string> lines = SplitLines(*bytes);
+    const Lines lines(*bytes);
     Scanner in(*bytes);
-    const std::vector<Record> records =
-        ReadRecordsOf(in, {Kind::kText, Kind::kText}, limit, Token::End::kLine);
+    RecordStream records(in, {Kind::kText, Kind::kText}, limit, Token::End::kLine);
     size_t playable = 0;
-    size_t sound = 0;
-    const bool runsToTheEnd =
+    const Pass pass =
         ForEachRecord(name, lines, records, "two text fields, the word and its category",
                       [&](const Record& record) {
-                        ++sound;
                         if (CheckWord(name, record)) ++playable;
                       });
-    size_t complete = 0;
-    for (const Record& record : records) complete += record.complete ? 1 : 0;
     playable_ += playable;
-    if (complete < static_cast<size_t>(limit) && !runsToTheEnd) {
-      shorts.push_back({name, complete});
+    if (pass.complete < static_cast<size_t>(limit) && !pass.runsToTheEnd) {
+      shorts.push_back({name, pass.complete});
     }
-    if (complete > 0 && playable == 0 && sound == complete) {
+    if (pass.complete > 0 && playable == 0 && pass.sound == pass.complete) {
       findings_.Error(name, 0, "no word of the list is playable; the game draws again for ever");
     }
   }
@@ -928,7 +974,7 @@ class Checker {
     const std::optional<std::string> bytes =
         Read(kCategoryFile, Severity::kError, "the game reads its 20 bonus categories");
     if (!bytes) return {};
-    const std::vector<std::string> lines = SplitLines(*bytes);
+    const Lines lines(*bytes);
     Scanner in(*bytes);
     std::vector<std::pair<std::string, int>> entries;
     while (entries.size() < kBonusCategories) {
@@ -984,7 +1030,7 @@ class Checker {
   void CheckScoreTable() {
     const auto bytes = Read(kScoreFile, Severity::kError, "the month's score table");
     if (!bytes) return;
-    const std::vector<std::string> lines = SplitLines(*bytes);
+    const Lines lines(*bytes);
     Scanner in(*bytes);
     const Token count = in.Number();
     if (count.pastEnd) {
@@ -1002,14 +1048,12 @@ class Checker {
     }
     const double declared = ParseFieldNumber(count.text);
     const int64_t wanted = static_cast<int64_t>(std::min(std::max(std::ceil(declared), 0.0), 1e9));
-    const std::vector<Record> records =
-        ReadRecordsOf(in, {Kind::kText, Kind::kText, Kind::kNumber}, wanted, count.end);
-    const bool runsToTheEnd =
+    RecordStream records(in, {Kind::kText, Kind::kText, Kind::kNumber}, wanted, count.end);
+    const Pass pass =
         ForEachRecord(kScoreFile, lines, records, "three fields: the name, the date and the score",
                       [&](const Record& record) { CheckScore(record); });
-    size_t complete = 0;
-    for (const Record& record : records) complete += record.complete ? 1 : 0;
-    if (runsToTheEnd) return;
+    const size_t complete = pass.complete;
+    if (pass.runsToTheEnd) return;
     if (complete < static_cast<size_t>(wanted)) {
       findings_.Error(kScoreFile, count.line,
                       "the count is " + count.text + ", but " +
@@ -1027,16 +1071,16 @@ class Checker {
   void CheckLeader(const char* name) {
     const auto bytes = Read(name, Severity::kError, "a month's best score and name");
     if (!bytes) return;
-    const std::vector<std::string> lines = SplitLines(*bytes);
+    const Lines lines(*bytes);
     Scanner in(*bytes);
-    const std::vector<Record> records =
-        ReadRecordsOf(in, {Kind::kNumber, Kind::kText}, 1, Token::End::kLine);
-    if (records.empty() || !records[0].complete) {
+    RecordStream records(in, {Kind::kNumber, Kind::kText}, 1, Token::End::kLine);
+    const std::optional<Record> record = records.Next();
+    if (!record || !record->complete) {
       findings_.Error(name, std::max<int>(1, static_cast<int>(lines.size())),
                       "needs a score and a name, as in 0,\"Sysop\" (Input past end of file)");
       return;
     }
-    const Record& r = records[0];
+    const Record& r = *record;
     const Token& score = r.fields[0];
     const std::string read = "; the door shows it as " + Shown(r.fields[1].text) + " with " +
                              Value(ToSingle(NumberOf(score)));
@@ -1108,6 +1152,19 @@ class Checker {
       if (!FileExists(path)) findings_.Note(name, "not there yet; tglaux bull writes it");
       CheckWritable(name, path);
     }
+  }
+
+  // The page "tangloom.web" names, which every tglaux bull rebuilds.
+  void CheckNamedPage() {
+    if (!FileExists(PathOf("tangloom.web"))) return;
+    const auto bytes = Read("tangloom.web", Severity::kError, "");
+    if (!bytes || bytes->empty()) return;
+    const std::string page = Trimmed(RecordReader(*bytes, "tangloom.web").ReadLine());
+    if (page.empty()) {
+      findings_.Warning("tangloom.web", 1, "line 1 is blank; no page is written");
+      return;
+    }
+    CheckWritable(page, PathOf(page));
   }
 
   // Anybody who can write the game directory can plant files and links in

@@ -49,6 +49,7 @@ class CheckTest : public GameDirTest {
     WriteFile("tangloom.sco", "100,\"Sysop\"\r\n");
     WriteFile("tangloom.mon", "0,\"Sysop\"\r\n");
     WriteFile("tangloom.log", "");
+    std::filesystem::remove(PathOf("tangloom.web"));  // a case of the table may leave one
     for (const char* name :
          {"scr001.dat", "scr003.dat", "scr004.dat", "scr005.dat", "scr006.dat", "scr007.dat",
           "tangloom.hlp", "bull.ans", "bull.txt", "highbull.dat"}) {
@@ -365,6 +366,17 @@ TEST_F(CheckTest, EachProblemNamedWithFileAndLine) {
        "10\r\n2\r\n3\r\n12\r\nY\r\nbull.ans\r\nbull.txt\r\n",
        {"tdate.dat: error: missing; the day of the last tournament list"},
        1},
+      {"page in a directory not there",
+       "tangloom.web",
+       "web/scores.htm\r\nMy BBS\r\n",
+       {"web/scores.htm: error: cannot be created: the directory \"" + dir_ +
+        "/web\" does not exist; fix: mkdir " + dir_ + "/web"},
+       1},
+      {"page named on a blank line",
+       "tangloom.web",
+       "\r\nMy BBS\r\n",
+       {"tangloom.web:1: warning: line 1 is blank; no page is written"},
+       0},
       {"missing screen",
        "scr004.dat",
        std::nullopt,
