@@ -180,6 +180,13 @@ TEST_F(CheckTest, EachProblemNamedWithFileAndLine) {
         "1E+30, but every list in use (WORD1.TXT to WORD2.TXT) holds at most 3 records; a draw "
         "past the end stops the game (Input past end of file)"},
        1},
+      {"200 records from lists of 3",
+       "sysop.cfg",
+       "10\r\n2\r\n200\r\n12\r\nN\r\nbull.ans\r\nbull.txt\r\n",
+       {"sysop.cfg:3: error: WordsPerList (records drawn from each list: 1 to this number) is "
+        "200, but every list in use (WORD1.TXT to WORD2.TXT) holds at most 3 records; a draw "
+        "past the end stops the game (Input past end of file)"},
+       1},
       {"short list",
        "WORD2.TXT",
        "\"OAKTREE\",\"TREE\"\r\n\"TULIP\",\"FLOWER\"\r\n",
