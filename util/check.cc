@@ -777,7 +777,7 @@ class Checker {
       findings_.Warning(kConfigFile, line(4),
                         "TournamentFlag (Y: tournament play; N: normal play without the daily "
                         "list) is " +
-                            Quoted(flag) + "; it plays normally and still draws the daily list");
+                            Shown(flag) + "; it plays normally and still draws the daily list");
     }
     if (Trimmed(config.ColourBulletinFile).empty()) {
       findings_.Error(kConfigFile, line(5),
@@ -916,18 +916,18 @@ class Checker {
     bool playable = false;
     if (word.size() < kShortestWord || word.size() > kLongestWord) {
       findings_.Warning(name, line,
-                        Quoted(word) + " has " + Count(word.size(), "character", "characters") +
+                        Shown(word) + " has " + Count(word.size(), "character", "characters") +
                             "; the game plays only words of 4 to 12 and always skips it");
     } else if (UpperCased(word) != word) {
       findings_.Warning(name, line,
-                        Quoted(word) + " holds a lower-case letter; no answer can match it");
+                        Shown(word) + " holds a lower-case letter; no answer can match it");
     } else {
       playable = true;
     }
     const auto [seen, first] = places_.emplace(word, Place{name, line});
     if (!first) {
       findings_.Warning(name, line,
-                        Quoted(word) + " also stands in " + seen->second.file + " line " +
+                        Shown(word) + " also stands in " + seen->second.file + " line " +
                             std::to_string(seen->second.line));
       return playable;
     }
@@ -937,8 +937,8 @@ class Checker {
         puzzles_.emplace(std::make_pair(letters, UpperCased(category)), Twin{word, name, line});
     if (!single) {
       findings_.Warning(name, line,
-                        Quoted(word) + " has the letters and the category of " +
-                            Quoted(twin->second.word) + " (" + twin->second.file + " line " +
+                        Shown(word) + " has the letters and the category of " +
+                            Shown(twin->second.word) + " (" + twin->second.file + " line " +
                             std::to_string(twin->second.line) +
                             "); a caller cannot tell which answer counts");
     }
@@ -999,10 +999,10 @@ class Checker {
     for (const auto& [entry, line] : ReadCategoryFile()) {
       if (UpperCased(entry) != entry) {
         findings_.Warning(kCategoryFile, line,
-                          Quoted(entry) + " holds a lower-case letter; it never matches");
+                          Shown(entry) + " holds a lower-case letter; it never matches");
       } else if (!categories_.contains(entry)) {
         findings_.Warning(kCategoryFile, line,
-                          "no word in the lists in use carries the category " + Quoted(entry) +
+                          "no word in the lists in use carries the category " + Shown(entry) +
                               "; its bonus is never paid");
       }
     }
