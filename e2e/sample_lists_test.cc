@@ -26,7 +26,8 @@ TEST(SampleLists, WholeGameOnTheGeneratedListsRebuildsTheScoresPage) {
   EXPECT_EQ(call.door().Wait(kStepSeconds), 0);
 
   const std::string page = game.Read("web/scores.htm");
-  EXPECT_NE(page.find("<tr><td class=\"place\">1</td><td>Sample Caller</td><td class=\"score\">" +
+  EXPECT_NE(page.find("<tr><td class=\"place\">1</td><td class=\"name\"><div title=\"Sample "
+                      "Caller\">Sample Caller</div></td><td class=\"score\">" +
                       std::to_string(outcome.score) + "</td><td class=\"date\">" + Today() +
                       "</td></tr>"),
             std::string::npos)

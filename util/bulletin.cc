@@ -118,7 +118,7 @@ std::string PlainBulletin(const TopTen& top) {
   return text;
 }
 
-void RunBull(const GameDir& dir) {
+void RunBull(const GameDir& dir, const ClockSource& clock) {
   const TopTen top = ReadTopTen(dir.Path(kScoreFile));
   const GameConfig config = ReadGameConfig(dir.Path(kConfigFile));
   const MonthLeader lastMonth = ReadMonthLeader(dir.Path(kLastMonthFile));
@@ -127,7 +127,7 @@ void RunBull(const GameDir& dir) {
   ReplaceFile(dir.Path(config.ColourBulletinFile), colour);
   ReplaceFile(dir.Path(kHighBulletinFile), colour);
   ReplaceFile(dir.Path(config.PlainBulletinFile), PlainBulletin(top));
-  RebuildNamedPage(dir);
+  RebuildNamedPage(dir, clock);
 }
 
 }  // namespace tangloom::util

@@ -25,6 +25,6 @@ std::string PlainBulletin(const TopTen& top);
 /// Reads "score.dat", "sysop.cfg" and "tangloom.mon", then writes the colour
 /// bulletin to `ColourBulletinFile` and "highbull.dat" and the plain one to
 /// `PlainBulletinFile`. FileError stops it; files already written stay.
-void RunBull(const GameDir& dir);
+void RunBull(const GameDir& dir, const ClockSource& clock);
 
 }  // namespace tangloom::util

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CHECK: reads the game directory as the door and the utility would and
 // reports every problem with its file and line, then a short summary.
 #pragma once

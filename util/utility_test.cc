@@ -83,8 +83,8 @@ TEST_F(EntryTest, HelpAndVersionAnswerOnStandardOutput) {
   EXPECT_EQ(err_.str(), "");
   EXPECT_EQ(Snapshot(), before);
   // Not alone, or not exact, they are no mode words.
-  EXPECT_EQ(Run({"--help", "reset"}), 1);
-  EXPECT_EQ(Run({"--HELP"}), 1);
+  EXPECT_EQ(Run({"--help", "reset"}), 2);
+  EXPECT_EQ(Run({"--HELP"}), 2);
   EXPECT_EQ(Snapshot(), before);
 }
 
@@ -98,7 +98,7 @@ TEST_F(EntryTest, ConfigurationIsReadFirstForEveryWord) {
       {"2\r\n1\r\n1\r\n12\r\nY\r\nbull.ans\r\n", "Input past end of file\n"},
   };
   const std::vector<std::vector<std::string>> words = {
-      {"reset"}, {"tourny"}, {"bull"}, {"nope"}, {}};
+      {"reset"}, {"tourny"}, {"bull"}, {"html", "page.htm"}};
   for (const Case& c : configs) {
     std::filesystem::remove(PathOf("sysop.cfg"));
     if (!c.config.empty()) WriteFile("sysop.cfg", c.config);
@@ -110,6 +110,76 @@ TEST_F(EntryTest, ConfigurationIsReadFirstForEveryWord) {
       EXPECT_EQ(Snapshot(), before);
     }
   }
+}
+
+// A word that selects nothing is a usage error wherever it is run: no game
+// directory is needed to say so.
+TEST_F(EntryTest, WordThatSelectsNothingNeedsNoGameDirectory) {
+  std::filesystem::remove(PathOf("sysop.cfg"));
+  const auto before = Snapshot();
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{},
+                                             {"chek"},
+                                             {"html"},
+                                             {"--dir", "."},
+                                             {"--dir"},
+                                             {"--dir="},
+                                             {"check", "a", "b"},
+                                             {"--dir", ".", "check", "."},
+                                             {"--dir", ".", "--dir", ".", "bull"}}) {
+    err_.str("");
+    EXPECT_EQ(Run(args), 2) << args.size();
+    EXPECT_EQ(err_.str(), "usage: tglaux RESET|TOURNY|BULL|CHECK|HTML PATH\n");
+    EXPECT_EQ(Snapshot(), before);
+  }
+}
+
+// "--dir DIR" names the game directory for every mode; "check DIR" too.
+TEST_F(EntryTest, DirectoryGivenForEveryMode) {
+  const std::string game = dir_ + "/game";
+  std::filesystem::create_directory(game);
+  for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+    if (entry.is_regular_file()) {
+      std::filesystem::rename(entry.path(), game + "/" + entry.path().filename().string());
+    }
+  }
+  const auto before = Snapshot();
+  struct Case {
+    std::vector<std::string> args;
+    std::string written;  // a file the mode writes in the game directory
+  };
+  const std::vector<Case> cases = {
+      {{"--dir", "game", "reset"}, "tangloom.log"},
+      {{"--dir", "game", "tourny"}, "tourny.txt"},
+      {{"bull", "--dir=game"}, "highbull.dat"},
+      {{"--dir", game, "html", "page.htm"}, "page.htm"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(game + "/" + c.written);
+    err_.str("");
+    EXPECT_EQ(Run(c.args), 0) << c.args.back() << err_.str();
+    EXPECT_TRUE(std::filesystem::exists(game + "/" + c.written)) << c.written;
+    EXPECT_EQ(Snapshot(), before) << c.written;  // nothing beside the directory
+  }
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"check", "game"}, {"--dir", "game", "Check"}, {"CHECK", game}}) {
+    out_.str("");
+    EXPECT_EQ(Run(args), 1) << args.back();  // no categories in this directory
+    EXPECT_TRUE(out_.str().starts_with("tangloom.cat: error: missing")) << out_.str();
+  }
+  // Here there is no game at all.
+  out_.str("");
+  EXPECT_EQ(Run({"check"}), 1);
+  EXPECT_EQ(out_.str(), dir_ +
+                            ": error: not a game directory: none of the game's files (sysop.cfg, "
+                            "score.dat, tangloom.sco, WORD1.TXT ...) is there; run tglaux check in "
+                            "the directory the door plays in, or give it as tglaux check DIR\n"
+                            "1 error, 0 warnings: " +
+                            dir_ + " is not a game directory\n");
+  out_.str("");
+  EXPECT_EQ(Run({"check", "nowhere"}), 1);
+  EXPECT_EQ(out_.str(), dir_ + "/nowhere: error: not a directory; give the game directory\n" +
+                            "1 error, 0 warnings: " + dir_ + "/nowhere is not a game directory\n");
 }
 
 TEST_F(EntryTest, FixedClockOverloadWorksInTheCurrentDirectory) {
