@@ -320,7 +320,8 @@ void FinalScore::Look() {
         (stored.empty() || (record.name.back() == stored.back() && record.name == stored));
     // The lookup never takes an empty name for the caller's.
     if (named && !stored.empty()) {
-      if (record.date == today) found.playedToday = true;
+      // A clock set back over midnight finds a game of a later day: played.
+      if (record.date == today || IsLaterDate(record.date, today)) found.playedToday = true;
       if (!found.found) {
         found.found = true;
         found.score = record.score;
