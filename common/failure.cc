@@ -158,6 +158,7 @@ std::string FailureWhat(ErrorCode code) {
 }
 
 std::string FailureWhat(const FileError& failure) {
+  if (!failure.detail().empty()) return failure.detail();
   switch (failure.systemError()) {
     case EROFS:
       return "read-only file system";
@@ -219,7 +220,10 @@ std::string FailureHint(std::string_view program, const FileError& failure,
 std::string GameFileLine(std::string_view program, const FileError& failure) {
   std::string file = failure.path();
   if (file.rfind("./", 0) == 0) file.erase(0, 2);
-  // A failure that says what happened in its own words needs no guess.
+  // A failure that says what happened in its own words needs no guess; one
+  // that names the file itself ("tangloom.err is a FIFO, not a file") needs
+  // no name in front.
+  if (failure.namesItself()) return SysopLine(program, "", failure.detail(), "");
   if (!failure.detail().empty()) return SysopLine(program, file, failure.detail(), "");
   switch (failure.code()) {
     case ErrorCode::kFileNotFound:

@@ -41,6 +41,8 @@ class FileError : public std::runtime_error {
   const std::string& detail() const { return detail_; }
   /// The errno of the failed system call; 0 when there was none.
   int systemError() const { return err_; }
+  /// True when the detail names the file itself.
+  virtual bool namesItself() const { return false; }
 
  private:
   ErrorCode code_;

@@ -107,6 +107,7 @@ void MakeDirectory(std::string_view name);
 class NotAFileError : public FileError {
  public:
   NotAFileError(const std::string& path, const std::string& kind, bool directory = false);
+  bool namesItself() const override { return true; }
 };
 
 /// Opens `path` for writing (flags O_WRONLY or O_RDWR, with O_APPEND or

@@ -598,7 +598,7 @@ MonthLeader FreshMonthLeader(float score) {
 }
 
 MonthLeader ReadMonthLeader(std::string_view path) {
-  RecordReader in = ReadRecords(path);
+  RecordReader in = ReadRecords(path, kMostWholeFileBytes);
   MonthLeader leader;
   leader.score = ToSingle(in.ReadNumber());
   leader.name = in.ReadText();
@@ -614,7 +614,7 @@ void WriteMonthLeader(std::string_view path, const MonthLeader& leader) {
 }
 
 std::string ReadListDate(std::string_view path) {
-  return ReadRecords(path).ReadText();
+  return ReadRecords(path, kMostWholeFileBytes).ReadText();
 }
 
 std::string ListDateText(std::string_view date) {

@@ -92,7 +92,7 @@ CommandLine ParseCommandTail(std::string_view tail, bool keepCase = false) {
 // file's path unless --dropfile gives it; `dropPath` is that path as written.
 void ReadConfiguration(CallInfo& call, const std::string& path, const std::string& dropFile,
                        std::string& dropPath, int32_t& location) {
-  DropLines lines(ReadWholeFile(path), path, location);
+  DropLines lines(ReadWholeFile(path, kMostWholeFileBytes), path, location);
   dropPath = Trimmed(lines.Next());
   call.bbsName = Trimmed(lines.Next());
   lines.Next();

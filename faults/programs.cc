@@ -24,11 +24,13 @@ namespace {
 
 // The files a game directory holds besides the data files.
 const std::set<std::string> kInstalled = {
-    "DOOR.SYS",     "door.cfg",     "sysop.cfg",    "score.dat",    "tangloom.sco", "tangloom.mon",
-    "tangloom.log", "tdate.dat",    "tangloom.cat", "tangloom.hlp", "tourny.txt",   "highbull.dat",
-    "bullcol.ans",  "bullmono.txt", "tangloom.lck", "JAMBLN.ERR",   "scr001.dat",   "scr003.dat",
-    "scr004.dat",   "scr005.dat",   "scr006.dat",   "scr007.dat",   "WORD1.TXT",    "WORD2.TXT",
-    "WORD3.TXT",    "WORD4.TXT",    "WORD5.TXT"};
+    "DOOR.SYS", "door.cfg", "sysop.cfg", "score.dat", "tangloom.sco", "tangloom.mon",
+    "tangloom.log", "tdate.dat", "tangloom.cat", "tangloom.hlp", "tourny.txt", "highbull.dat",
+    "bullcol.ans", "bullmono.txt", "tangloom.lck", "JAMBLN.ERR", "scr001.dat", "scr003.dat",
+    "scr004.dat", "scr005.dat", "scr006.dat", "scr007.dat", "WORD1.TXT", "WORD2.TXT", "WORD3.TXT",
+    "WORD4.TXT", "WORD5.TXT",
+    // the sysop's messages, kept in the game directory
+    "tangloom.err", "tangloom.err.1"};
 
 }  // namespace
 

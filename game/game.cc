@@ -86,8 +86,14 @@ void Game::GameMain(const DoorOptions& options) {
     door_.input().PressEnter();
     monthLeader = ReadMonthLeader(kLeaderFile);
     const ClockReading now = door_.clock().Now();
-    AppendToFile(kLogFile, WriteLine(door_.call.userName + " entered the game at " +
-                                     now.TimeText() + " on " + now.DateText()));
+    try {
+      AppendToFile(kLogFile, WriteLine(door_.call.userName + " entered the game at " +
+                                       now.TimeText() + " on " + now.DateText()));
+    } catch (const NotAFileError& refused) {
+      // A FIFO or another user's link in the log's place: the line is not
+      // worth the caller's game.
+      door_.console().SysopNote(GameFileLine("tangl30", refused));
+    }
     PuzzlesLeft = config.PuzzlesPerGame <= 0 ? kDefaultPuzzles : config.PuzzlesPerGame;
     ShowAnnouncements();
     GameMenu();

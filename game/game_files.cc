@@ -446,7 +446,7 @@ bool StoreFinalScore(std::string_view userName, std::string_view today, int32_t 
 }
 
 std::vector<std::string> ReadBonusCategories() {
-  RecordReader in = ReadRecords(kCategoryFile);
+  RecordReader in = ReadRecords(kCategoryFile, kMostWholeFileBytes);
   std::vector<std::string> categories;
   for (int i = 0; i < kBonusCategoryCount; ++i) categories.push_back(in.ReadText());
   return categories;
