@@ -271,7 +271,11 @@ void Door::DoorStart(const DoorOptions& opts) {
   try {
     ReadConfiguration(call, command.configPath, opts.dropFile, dropPathAsGiven_, errorLocation_);
   } catch (const FileError& failure) {
-    TrapFailure(FileError(failure.code(), ParseCommandTail(opts.commandTail, true).configPath),
+    // Named as given on the command line, with what happened to it.
+    const std::string given = ParseCommandTail(opts.commandTail, true).configPath;
+    TrapFailure(failure.detail().empty()
+                    ? FileError(failure.code(), given, failure.systemError())
+                    : FileError(failure.code(), given, failure.text(), failure.detail()),
                 failure.code() == ErrorCode::kInputPastEnd
                     ? "a door configuration has 4 lines: the drop file, the BBS's "
                       "name and two free lines"
