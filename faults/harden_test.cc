@@ -7,6 +7,7 @@
 #include <pty.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -293,6 +294,28 @@ TEST(MessageFileTest, KeptWhenStandardErrorIsATerminalNobodyReads) {
   EXPECT_LT(read(master, buffer, sizeof buffer), 0);  // nothing was written there
   close(master);
   close(line[0]);
+}
+
+// ---- 6. A console stopped before the door starts ----
+
+TEST(StoppedConsoleTest, AConsoleThatTakesNoOutputFromTheStartHoldsNoStart) {
+  GameDir dir;
+  OnDay(dir, 12, "12-21-2026", "12-20-2026");
+  int master = -1, slave = -1;
+  char name[256];
+  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+  ASSERT_EQ(tcflow(slave, TCOOFF), 0);  // stopped before the door opens it
+  std::vector<std::string> env = WallClock(kDec21Noon);
+  env.push_back("TERM=xterm");
+  Process door(DoorProgram(), {"--line", "stdio", "--console", name, "door.cfg"}, dir.path(), env);
+  door.Start(kQuitAtOnce);
+  const Outcome call = door.Finish(20);
+  EXPECT_EQ(call.status, 0) << call.err;
+  EXPECT_TRUE(Holds(call.err, std::string("no local console (") + name + " takes no output)"))
+      << call.err;
+  EXPECT_TRUE(Holds(dir.Read("score.dat"), "\"Cy\",\"12-21-2026\",100\r\n"));
+  close(slave);
+  close(master);
 }
 
 }  // namespace
