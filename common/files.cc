@@ -256,7 +256,7 @@ std::string ReadToEnd(int fd, const std::string& path, size_t expected,
   bytes.reserve(expected);
   char buf[65536];
   for (;;) {
-    const ssize_t n = read(fd, buf, sizeof buf);
+    const ssize_t n = CurrentFileSystem().Read(fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
       ThrowFileError(errno, path);
@@ -294,7 +294,7 @@ std::string ReadOpenFile(int fd, const std::string& path, size_t maxBytes) {
 std::string ReadRegularFile(std::string_view name, size_t maxBytes) {
   std::string path = ResolvePath(name);
   // Non-blocking: opening a FIFO must not wait for its writer.
-  int raw = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  int raw = CurrentFileSystem().Open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0);
   if (raw < 0) ThrowFileError(errno, path);
   Descriptor fd(raw);
   struct stat st;
@@ -307,7 +307,7 @@ std::string ReadRegularFile(std::string_view name, size_t maxBytes) {
 
 std::string ReadWholeFile(std::string_view name, size_t maxBytes) {
   std::string path = ResolvePath(name);
-  int raw = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int raw = CurrentFileSystem().Open(path, O_RDONLY | O_CLOEXEC, 0);
   if (raw < 0) ThrowFileError(errno, path);
   Descriptor fd(raw);
   return ReadOpenFile(fd.get(), path, maxBytes);
@@ -586,6 +586,10 @@ void MakeDirectory(std::string_view name) {
 
 int FileSystem::Open(const std::string& path, int flags, mode_t mode) {
   return open(path.c_str(), flags, mode);
+}
+
+ssize_t FileSystem::Read(int fd, char* bytes, size_t size) {
+  return read(fd, bytes, size);
 }
 
 ssize_t FileSystem::Write(int fd, const char* bytes, size_t size, off_t at) {

@@ -146,6 +146,7 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
   virtual int Open(const std::string& path, int flags, mode_t mode);
+  virtual ssize_t Read(int fd, char* bytes, size_t size);
   /// write(2) at the file's offset, or pwrite(2) at `at` when it is not -1.
   virtual ssize_t Write(int fd, const char* bytes, size_t size, off_t at);
   /// copy_file_range(2); a FileSystem that returns -1 with ENOSYS has the

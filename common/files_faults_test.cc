@@ -217,6 +217,9 @@ TEST_F(FileFaultTest, FilesReadWholeAreHeldToTheirBound) {
     EXPECT_EQ(GameFileLine("tangl30", failure),
               "tangl30: " + dir_.File("door.cfg") + ": longer than 100 bytes");
   }
+  // A read that fails names the file.
+  files_.Fail(Call::kRead, "door.cfg", EIO);
+  EXPECT_EQ(FailureOf([&] { ReadWholeFile(dir_.File("door.cfg")); }).code(), ErrorCode::kDeviceIo);
   // A device that never ends is cut at the bound too.
   EXPECT_THROW(ReadWholeFile("/dev/zero", 4096), FileError);
 }

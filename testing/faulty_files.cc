@@ -52,6 +52,12 @@ int FaultyFileSystem::Open(const std::string& path, int flags, mode_t mode) {
   return fd;
 }
 
+ssize_t FaultyFileSystem::Read(int fd, char* bytes, size_t size) {
+  const auto named = open_.find(fd);
+  if (named != open_.end() && Fails(Call::kRead, named->second)) return -1;
+  return FileSystem::Read(fd, bytes, size);
+}
+
 ssize_t FaultyFileSystem::Write(int fd, const char* bytes, size_t size, off_t at) {
   const auto named = open_.find(fd);
   Rule* rule = named == open_.end() ? nullptr : Find(Call::kWrite, named->second);

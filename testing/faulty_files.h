@@ -16,7 +16,7 @@ namespace tangloom::testing {
 
 class FaultyFileSystem : public FileSystem {
  public:
-  enum class Call { kOpen, kWrite, kSync, kRename, kMakeDirectory, kLock };
+  enum class Call { kOpen, kRead, kWrite, kSync, kRename, kMakeDirectory, kLock };
 
   /// The calls of `call` on a file whose name ends in `nameEnd` (the final
   /// name of a replacement, whose temporary file bears it too) fail with
@@ -27,6 +27,7 @@ class FaultyFileSystem : public FileSystem {
   int failures() const { return failures_; }
 
   int Open(const std::string& path, int flags, mode_t mode) override;
+  ssize_t Read(int fd, char* bytes, size_t size) override;
   ssize_t Write(int fd, const char* bytes, size_t size, off_t at) override;
   ssize_t CopyRange(int from, off_t* at, int to, size_t size) override;
   int Sync(int fd) override;
