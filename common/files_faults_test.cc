@@ -146,6 +146,7 @@ TEST_F(FileFaultTest, AMonthThatCannotBeKeptLeavesNoHalfTable) {
 // ---- Names a writer does not follow ----
 
 TEST_F(FileFaultTest, WritersRefuseFifosAndAnotherUsersLinks) {
+  if (geteuid() != 0) GTEST_SKIP() << "links of another user are planted as root";
   ASSERT_EQ(mkfifo(dir_.File("tangloom.err").c_str(), 0666), 0);
   dir_.Write("outside/victim", "precious");
   std::filesystem::create_symlink(dir_.File("outside/victim"), dir_.File("tangloom.log"));

@@ -110,6 +110,7 @@ void Plant(const std::string& path) {
 }
 
 TEST(PlantedNamesTest, FifosAndAnotherUsersLinksChangeNothingOutside) {
+  if (geteuid() != 0) GTEST_SKIP() << "links of another user are planted as root";
   GameDir dir;
   ASSERT_EQ(chmod(dir.path().c_str(), 0775), 0);
   const std::string outsideLog = dir.Outside("victim.txt");
