@@ -221,6 +221,11 @@ TEST_F(FileFaultTest, FilesReadWholeAreHeldToTheirBound) {
   // A read that fails names the file.
   files_.Fail(Call::kRead, "door.cfg", EIO);
   EXPECT_EQ(FailureOf([&] { ReadWholeFile(dir_.File("door.cfg")); }).code(), ErrorCode::kDeviceIo);
+  // The score table streams through the same calls.
+  dir_.Write("score.dat", "1\r\n\"Ann\",\"12-20-2026\",5\r\n");
+  files_.Fail(Call::kRead, "score.dat", EIO);
+  EXPECT_EQ(FailureOf([&] { LastResetYear(12, dir_.File("score.dat")); }).code(),
+            ErrorCode::kDeviceIo);
   // A device that never ends is cut at the bound too.
   EXPECT_THROW(ReadWholeFile("/dev/zero", 4096), FileError);
 }

@@ -131,12 +131,12 @@ const char* FindStop(const char* p, const char* end) {
 }  // namespace
 
 StreamedRecords::StreamedRecords(std::string_view name) : name_(name), path_(ResolvePath(name)) {
-  fd_ = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  fd_ = CurrentFileSystem().Open(path_, O_RDONLY | O_CLOEXEC, 0);
   if (fd_ < 0) ThrowFileError(errno, path_);
   struct stat st;
   int err = fstat(fd_, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
   if (err != 0) {
-    close(fd_);
+    CurrentFileSystem().Close(fd_);
     ThrowFileError(err, path_);
   }
   device_ = st.st_dev;
@@ -147,7 +147,7 @@ StreamedRecords::StreamedRecords(std::string_view name) : name_(name), path_(Res
 }
 
 StreamedRecords::~StreamedRecords() {
-  if (fd_ >= 0) close(fd_);
+  if (fd_ >= 0) CurrentFileSystem().Close(fd_);
 }
 
 bool StreamedRecords::StillTheFile() const {
@@ -186,7 +186,8 @@ bool StreamedRecords::Fill(size_t wanted) {
     buffer_.resize(wanted + kReadBlock + kPadding);
   }
   while (end_ < wanted && !eof_) {
-    const ssize_t n = read(fd_, buffer_.data() + end_, buffer_.size() - kPadding - end_);
+    const ssize_t n =
+        CurrentFileSystem().Read(fd_, buffer_.data() + end_, buffer_.size() - kPadding - end_);
     if (n < 0) {
       if (errno == EINTR) continue;
       ThrowFileError(errno, path_);
