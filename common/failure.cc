@@ -33,8 +33,8 @@ bool IsDirectory(const std::string& path) {
 
 }  // namespace
 
-FileError::FileError(ErrorCode code, const std::string& path)
-    : std::runtime_error(Message(code, path)), code_(code), path_(path) {}
+FileError::FileError(ErrorCode code, const std::string& path, int err)
+    : std::runtime_error(Message(code, path)), code_(code), err_(err), path_(path) {}
 
 FileError::FileError(ErrorCode code, const std::string& path, std::string text, std::string detail)
     : std::runtime_error(path + ": " + detail),
@@ -88,7 +88,7 @@ void ThrowFileError(int err, const std::string& path) {
   // component "File not found".
   if (err == ENOENT && !IsDirectory(ParentOf(path))) code = ErrorCode::kPathNotFound;
   if (code == ErrorCode::kNone) code = ErrorCode::kPathFileAccess;
-  throw FileError(code, path);
+  throw FileError(code, path, err);
 }
 
 std::string FailureText(ErrorCode code) {
@@ -158,6 +158,20 @@ std::string FailureWhat(ErrorCode code) {
   }
 }
 
+std::string FailureWhat(const FileError& failure) {
+  if (!failure.detail().empty()) return failure.detail();
+  switch (failure.systemError()) {
+    case EROFS:
+      return "read-only file system";
+    case ENOSPC:
+      return "no space left";
+    case EDQUOT:
+      return "disk quota exceeded";
+    default:
+      return FailureWhat(failure.code());
+  }
+}
+
 namespace {
 
 std::string RunningUser() {
@@ -181,10 +195,36 @@ std::string PermissionHint(std::string_view program, std::string_view what, std:
          " by it";
 }
 
+std::string FailureHint(std::string_view program, const FileError& failure,
+                        std::string_view otherwise) {
+  switch (failure.systemError()) {
+    case EROFS:
+      return "the file system holding it is mounted read-only; remount it read-write";
+    case ENOSPC:
+      if (!otherwise.empty()) return std::string(otherwise);
+      return "the file system of the game directory has no room left";
+    case EDQUOT:
+      return "the disk quota of the user the program runs as is used up";
+    default:
+      break;
+  }
+  switch (failure.code()) {
+    case ErrorCode::kPermissionDenied:
+      return PermissionHint(program, "the game directory");
+    case ErrorCode::kDiskFull:
+      return "the file system of the game directory has no room left";
+    default:
+      return std::string(otherwise);
+  }
+}
+
 std::string GameFileLine(std::string_view program, const FileError& failure) {
   std::string file = failure.path();
   if (file.rfind("./", 0) == 0) file.erase(0, 2);
-  // A failure that says what happened in its own words needs no guess.
+  // A failure that says what happened in its own words needs no guess; one
+  // that names the file itself ("tangloom.err is a FIFO, not a file") needs
+  // no name in front.
+  if (failure.namesItself()) return SysopLine(program, "", failure.detail(), "");
   if (!failure.detail().empty()) return SysopLine(program, file, failure.detail(), "");
   switch (failure.code()) {
     case ErrorCode::kFileNotFound:
@@ -197,14 +237,8 @@ std::string GameFileLine(std::string_view program, const FileError& failure) {
           file.find('/') != std::string::npos ? ""
           : program == "tangl30"              ? "start the door in its game directory or give --dir"
                                               : "run tglaux in the game directory");
-    case ErrorCode::kPermissionDenied:
-      return SysopLine(program, file, FailureWhat(failure.code()),
-                       PermissionHint(program, "the game directory"));
-    case ErrorCode::kDiskFull:
-      return SysopLine(program, file, FailureWhat(failure.code()),
-                       "the file system of the game directory has no room left");
     default:
-      return SysopLine(program, file, FailureWhat(failure.code()), "");
+      return SysopLine(program, file, FailureWhat(failure), FailureHint(program, failure));
   }
 }
 

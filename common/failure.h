@@ -28,7 +28,8 @@ enum class ErrorCode : int16_t {
 /// A failed file operation. Raised once, where it happens.
 class FileError : public std::runtime_error {
  public:
-  FileError(ErrorCode code, const std::string& path);
+  /// `err`: the errno behind it, when a system call failed.
+  FileError(ErrorCode code, const std::string& path, int err = 0);
   /// A failure that its error number alone does not explain (a lock held too
   /// long, a setting out of range, a file that is not a file): `text` is the
   /// line the sysop's screen shows in place of the number's text, `detail`
@@ -39,9 +40,14 @@ class FileError : public std::runtime_error {
   /// The failure's own screen text; empty when FailureText(code()) says it.
   const std::string& text() const { return text_; }
   const std::string& detail() const { return detail_; }
+  /// The errno of the failed system call; 0 when there was none.
+  int systemError() const { return err_; }
+  /// True when the detail names the file itself.
+  virtual bool namesItself() const { return false; }
 
  private:
   ErrorCode code_;
+  int err_ = 0;
   std::string path_;
   std::string text_;
   std::string detail_;
@@ -71,6 +77,15 @@ std::string SysopLine(std::string_view program, std::string_view file, std::stri
 
 /// What went wrong with a file, in the words of that line ("no such file").
 std::string FailureWhat(ErrorCode code);
+/// The same, in the words of its errno where the number alone misleads: a
+/// read-only file system is no permission problem, a full disk says "no
+/// space left", a used-up quota says so.
+std::string FailureWhat(const FileError& failure);
+
+/// The likely fix for a failure on a file of the game directory, or
+/// `otherwise` where its kind suggests none.
+std::string FailureHint(std::string_view program, const FileError& failure,
+                        std::string_view otherwise = "");
 
 /// That line for a file of the game directory (the working directory) that
 /// failed, with the likely fix.

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <vector>
 
 #include "common/failure.h"
@@ -78,9 +79,14 @@ std::string BaseName(const std::string& path) {
 bool WriteAll(int fd, std::string_view bytes, size_t* written = nullptr) {
   size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    ssize_t n = CurrentFileSystem().Write(fd, bytes.data() + done, bytes.size() - done, -1);
     if (n < 0) {
       if (errno == EINTR) continue;
+      if (written != nullptr) *written = done;
+      return false;
+    }
+    if (n == 0) {  // no room, and no error said
+      errno = ENOSPC;
       if (written != nullptr) *written = done;
       return false;
     }
@@ -95,7 +101,7 @@ class Descriptor {
  public:
   explicit Descriptor(int fd) : fd_(fd) {}
   ~Descriptor() {
-    if (fd_ >= 0) close(fd_);
+    if (fd_ >= 0) CurrentFileSystem().Close(fd_);
   }
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
@@ -109,7 +115,7 @@ class Descriptor {
   bool Close() {
     int fd = fd_;
     fd_ = -1;
-    return close(fd) == 0 || errno == EINTR;
+    return CurrentFileSystem().Close(fd) == 0 || errno == EINTR;
   }
 
  private:
@@ -124,7 +130,8 @@ int OpenTemporary(const std::string& directory, const std::string& base, mode_t 
   for (int attempt = 0; attempt < 100; ++attempt) {
     *tempPath = Join(directory, "." + base + ".tmp" + std::to_string(getpid()) + "." +
                                     std::to_string(counter++));
-    int fd = open(tempPath->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    int fd = CurrentFileSystem().Open(*tempPath,
+                                      O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   errno = EEXIST;
@@ -162,13 +169,13 @@ void RemoveStaleTemporaries(const std::string& directory, const std::string& bas
     struct stat st;
     if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
         now - st.st_mtime > kStaleTemporarySeconds) {
-      unlink(path.c_str());
+      CurrentFileSystem().Unlink(path);
     }
   }
   closedir(dir);
 }
 
-// A NodeLock outside of any LockWaitScope sleeps on the steady clock.
+// A program without an event pump sleeps on the steady clock.
 class SleepingWaiter final : public LockWaiter {
  public:
   double Now() override {
@@ -179,7 +186,8 @@ class SleepingWaiter final : public LockWaiter {
   void Pause(double seconds) override { SleepSeconds(seconds); }
 };
 
-LockWaiter* gLockWaiter = nullptr;
+FileSystem gPosixFiles;
+FileSystem* gFiles = &gPosixFiles;
 
 // The pauses between tries grow from the first to the last: a lock held for
 // a moment is taken at once, a long hold costs no CPU.
@@ -249,7 +257,7 @@ std::string ReadToEnd(int fd, const std::string& path, size_t expected,
   bytes.reserve(expected);
   char buf[65536];
   for (;;) {
-    const ssize_t n = read(fd, buf, sizeof buf);
+    const ssize_t n = CurrentFileSystem().Read(fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
       ThrowFileError(errno, path);
@@ -262,10 +270,32 @@ std::string ReadToEnd(int fd, const std::string& path, size_t expected,
 
 }  // namespace
 
+namespace {
+
+[[noreturn]] void ThrowTooLong(const std::string& path, size_t maxBytes) {
+  throw FileError(ErrorCode::kPathFileAccess, path, "",
+                  "longer than " + std::to_string(maxBytes) + " bytes");
+}
+
+// The whole of the open file, held to `maxBytes` even while it grows.
+std::string ReadOpenFile(int fd, const std::string& path, size_t maxBytes) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) ThrowFileError(errno, path);
+  if (S_ISDIR(st.st_mode)) ThrowFileError(EISDIR, path);
+  const bool regular = S_ISREG(st.st_mode);
+  if (regular && static_cast<uintmax_t>(st.st_size) > maxBytes) ThrowTooLong(path, maxBytes);
+  const size_t expected = regular && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+  return ReadToEnd(fd, path, expected, [&](size_t size) {
+    if (size > maxBytes) ThrowTooLong(path, maxBytes);
+  });
+}
+
+}  // namespace
+
 std::string ReadRegularFile(std::string_view name, size_t maxBytes) {
   std::string path = ResolvePath(name);
   // Non-blocking: opening a FIFO must not wait for its writer.
-  int raw = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  int raw = CurrentFileSystem().Open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0);
   if (raw < 0) ThrowFileError(errno, path);
   Descriptor fd(raw);
   struct stat st;
@@ -273,26 +303,73 @@ std::string ReadRegularFile(std::string_view name, size_t maxBytes) {
   if (!S_ISREG(st.st_mode)) {
     throw FileError(ErrorCode::kPathFileAccess, path, "", "not a regular file");
   }
-  const std::string tooLong = "longer than " + std::to_string(maxBytes) + " bytes";
-  if (static_cast<uintmax_t>(st.st_size) > maxBytes) {
-    throw FileError(ErrorCode::kPathFileAccess, path, "", tooLong);
-  }
-  // A file that grows while it is read is held to the bound all the same.
-  return ReadToEnd(fd.get(), path, static_cast<size_t>(st.st_size), [&](size_t size) {
-    if (size > maxBytes) throw FileError(ErrorCode::kPathFileAccess, path, "", tooLong);
-  });
+  return ReadOpenFile(fd.get(), path, maxBytes);
 }
 
-std::string ReadWholeFile(std::string_view name) {
+std::string ReadWholeFile(std::string_view name, size_t maxBytes) {
   std::string path = ResolvePath(name);
-  int raw = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int raw = CurrentFileSystem().Open(path, O_RDONLY | O_CLOEXEC, 0);
   if (raw < 0) ThrowFileError(errno, path);
   Descriptor fd(raw);
+  return ReadOpenFile(fd.get(), path, maxBytes);
+}
+
+namespace {
+
+std::string KindOfFile(mode_t mode) {
+  if (S_ISLNK(mode)) return "a symbolic link";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
+}
+
+// A link the running user or root made: the sysop's own, followed as before.
+// Another user who can write the directory may plant links but gains nothing
+// from ours.
+bool TrustedLink(const struct stat& link) {
+  return link.st_uid == geteuid() || link.st_uid == 0;
+}
+
+// The file a trusted link names, or nothing when `path` is no link we follow.
+std::optional<std::string> FollowedLink(const std::string& path) {
   struct stat st;
-  if (fstat(fd.get(), &st) != 0) ThrowFileError(errno, path);
-  if (S_ISDIR(st.st_mode)) ThrowFileError(EISDIR, path);
-  const size_t expected = S_ISREG(st.st_mode) && st.st_size > 0 ? st.st_size : 0;
-  return ReadToEnd(fd.get(), path, expected, [](size_t) {});
+  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode) || !TrustedLink(st)) return {};
+  char real[PATH_MAX];
+  if (realpath(path.c_str(), real) == nullptr) return {};
+  return std::string(real);
+}
+
+}  // namespace
+
+NotAFileError::NotAFileError(const std::string& path, const std::string& kind, bool directory)
+    : FileError(ErrorCode::kPathFileAccess, path, "",
+                BaseName(path) + " is " + kind + ", not a " + (directory ? "directory" : "file")) {}
+
+int OpenForWriting(const std::string& given, int flags, mode_t mode) {
+  std::string path = given;
+  if (std::optional<std::string> target = FollowedLink(path)) path = *target;
+  const int raw =
+      CurrentFileSystem().Open(path, flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+  if (raw < 0) {
+    const int err = errno;
+    struct stat st;
+    // ELOOP: a link; ENXIO: a FIFO nobody reads; EISDIR, EWOULDBLOCK and the
+    // like: something else that is no file.
+    if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+      throw NotAFileError(given, KindOfFile(st.st_mode));
+    }
+    ThrowFileError(err, given);
+  }
+  Descriptor fd(raw);
+  struct stat st;
+  if (fstat(fd.get(), &st) != 0) ThrowFileError(errno, given);
+  if (!S_ISREG(st.st_mode)) throw NotAFileError(given, KindOfFile(st.st_mode));
+  // Blocking again: a regular file never waits, and the writes stay whole.
+  const int status = fcntl(fd.get(), F_GETFL);
+  if (status >= 0) fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK);
+  return fd.Release();
 }
 
 constexpr size_t kWriteBlock = 1 << 18;
@@ -310,7 +387,7 @@ void ReplacementWriter::CopyFrom(int from, uint64_t offset, uint64_t length) {
   Flush();
   off_t at = static_cast<off_t>(offset);
   while (length > 0) {
-    const ssize_t n = copy_file_range(from, &at, fd_, nullptr, length, 0);
+    const ssize_t n = files_.CopyRange(from, &at, fd_, length);
     if (n > 0) {
       length -= static_cast<uint64_t>(n);
       continue;
@@ -357,19 +434,34 @@ void ReplaceFileWithCopyOf(std::string_view name, std::string_view source) {
   });
 }
 
+namespace {
+
+// The directory a replacement writes its temporary into: a link of another
+// user there (a planted "history") would carry the file out of the game
+// directory.
+void CheckReplaceDirectory(const std::string& directory) {
+  struct stat st;
+  if (lstat(directory.c_str(), &st) != 0) return;  // the open names the failure
+  if (S_ISLNK(st.st_mode) && !TrustedLink(st))
+    throw NotAFileError(directory, KindOfFile(st.st_mode), true);
+}
+
+}  // namespace
+
 void ReplaceFileWith(std::string_view name,
                      const std::function<void(ReplacementWriter&)>& produce) {
+  FileSystem& files = CurrentFileSystem();
   std::string path = ResolvePath(name);
+  // The sysop's own link: the file it names is replaced. Another user's
+  // link is replaced itself; the file it names is left alone.
+  if (std::optional<std::string> target = FollowedLink(path)) path = *target;
   struct stat old;
   bool hadOld = lstat(path.c_str(), &old) == 0;
-  if (hadOld && S_ISLNK(old.st_mode)) {  // replace the file the link names
-    char real[PATH_MAX];
-    if (realpath(path.c_str(), real) != nullptr) path = real;
-    hadOld = stat(path.c_str(), &old) == 0;
-  }
   if (hadOld && S_ISDIR(old.st_mode)) ThrowFileError(EISDIR, path);
+  if (hadOld && !S_ISREG(old.st_mode)) hadOld = false;  // nothing of it is kept
 
   const std::string directory = ParentDirectory(path);
+  CheckReplaceDirectory(directory);
   RemoveStaleTemporaries(directory, BaseName(path));
   mode_t mode = hadOld ? old.st_mode & 0777 : 0666;
   // Until it is given the old file's owner and group, the temporary is ours:
@@ -380,7 +472,7 @@ void ReplaceFileWith(std::string_view name,
   if (raw < 0) ThrowFileError(errno, path);
   Descriptor fd(raw);
   auto fail = [&](int err) {
-    unlink(tempPath.c_str());
+    files.Unlink(tempPath);
     ThrowFileError(err, path);
   };
   if (hadOld) {
@@ -389,55 +481,83 @@ void ReplaceFileWith(std::string_view name,
     if (fchmod(fd.get(), old.st_mode & 07777) != 0) errno = 0;
   }
   try {
-    ReplacementWriter out(fd.get(), path);
+    ReplacementWriter out(files, fd.get(), path);
     produce(out);
     out.Flush();
   } catch (...) {
-    unlink(tempPath.c_str());
+    files.Unlink(tempPath);
     throw;
   }
-  if (fsync(fd.get()) != 0 && errno != EINVAL) fail(errno);
+  if (files.Sync(fd.get()) != 0 && errno != EINVAL) fail(errno);
   if (!fd.Close()) fail(errno);
-  if (rename(tempPath.c_str(), path.c_str()) != 0) fail(errno);
+  if (files.Rename(tempPath, path) != 0) fail(errno);
   SyncDirectory(directory);
 }
 
-void AppendToFile(std::string_view name, std::string_view bytes) {
-  std::string path = ResolvePath(name);
-  int raw = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  if (raw < 0) ThrowFileError(errno, path);
-  Descriptor fd(raw);
+namespace {
+
+// Appends to the open file; a disk that fills up in the middle of the line
+// leaves part of it: taken back, so the file keeps whole lines (unless
+// another writer came after).
+void AppendOpen(int fd, const std::string& path, std::string_view bytes) {
   struct stat before;
-  if (fstat(fd.get(), &before) != 0) ThrowFileError(errno, path);
+  if (fstat(fd, &before) != 0) ThrowFileError(errno, path);
   size_t written = 0;
-  if (!WriteAll(fd.get(), bytes, &written)) {
+  if (!WriteAll(fd, bytes, &written)) {
     const int err = errno;
-    // A disk that fills up in the middle of the line leaves part of it: taken
-    // back, so the file keeps whole lines (unless another writer came after).
     struct stat after;
-    if (written > 0 && fstat(fd.get(), &after) == 0 &&
+    if (written > 0 && fstat(fd, &after) == 0 &&
         after.st_size == before.st_size + static_cast<off_t>(written) &&
-        ftruncate(fd.get(), before.st_size) != 0) {
+        ftruncate(fd, before.st_size) != 0) {
       errno = 0;
     }
     ThrowFileError(err, path);
   }
+}
+
+}  // namespace
+
+void AppendToFile(std::string_view name, std::string_view bytes) {
+  const std::string path = ResolvePath(name);
+  Descriptor fd(OpenForWriting(path, O_WRONLY | O_APPEND | O_CREAT, 0666));
+  AppendOpen(fd.get(), path, bytes);
+  if (!fd.Close()) ThrowFileError(errno, path);
+}
+
+void AppendToLog(std::string_view name, std::string_view bytes, uint64_t turnOverBytes) {
+  const std::string path = ResolvePath(name);
+  Descriptor fd(OpenForWriting(path, O_WRONLY | O_APPEND | O_CREAT, 0666));
+  struct stat st;
+  if (fstat(fd.get(), &st) == 0 && static_cast<uint64_t>(st.st_size) >= turnOverBytes) {
+    // Of several nodes at the size at once, one turns it over: the others
+    // find the name holding another file and write to that.
+    struct stat named;
+    if (flock(fd.get(), LOCK_EX) == 0 && lstat(path.c_str(), &named) == 0 &&
+        named.st_ino == st.st_ino && named.st_dev == st.st_dev) {
+      CurrentFileSystem().Rename(path, path + ".1");
+    }
+    flock(fd.get(), LOCK_UN);
+    Descriptor fresh(OpenForWriting(path, O_WRONLY | O_APPEND | O_CREAT, 0666));
+    AppendOpen(fresh.get(), path, bytes);
+    if (!fresh.Close()) ThrowFileError(errno, path);
+    return;
+  }
+  AppendOpen(fd.get(), path, bytes);
   if (!fd.Close()) ThrowFileError(errno, path);
 }
 
 void WriteInPlace(std::string_view name, std::string_view bytes) {
   const std::string path = ResolvePath(name);
-  int raw = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (raw < 0) ThrowFileError(errno, path);
-  Descriptor fd(raw);
+  Descriptor fd(OpenForWriting(path, O_WRONLY | O_CREAT, 0666));
   size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t n =
-        pwrite(fd.get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    ssize_t n = CurrentFileSystem().Write(fd.get(), bytes.data() + done, bytes.size() - done,
+                                          static_cast<off_t>(done));
     if (n < 0) {
       if (errno == EINTR) continue;
       ThrowFileError(errno, path);
     }
+    if (n == 0) ThrowFileError(ENOSPC, path);
     done += static_cast<size_t>(n);
   }
   if (!fd.Close()) ThrowFileError(errno, path);
@@ -445,26 +565,106 @@ void WriteInPlace(std::string_view name, std::string_view bytes) {
 
 bool DeleteFile(std::string_view name) {
   std::string path = ResolvePath(name);
-  if (unlink(path.c_str()) == 0) return true;
+  if (CurrentFileSystem().Unlink(path) == 0) return true;
   if (errno == ENOENT || errno == ENOTDIR) return false;
   ThrowFileError(errno, path);
 }
 
-LockWaitScope::LockWaitScope(LockWaiter& waiter) : previous_(gLockWaiter) {
-  gLockWaiter = &waiter;
+void MakeDirectory(std::string_view name) {
+  const std::string path = ResolvePath(name);
+  struct stat st;
+  if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && !TrustedLink(st)) {
+    // A link of another user holds nothing of ours: the directory takes its place.
+    if (CurrentFileSystem().Unlink(path) != 0 && errno != ENOENT) ThrowFileError(errno, path);
+  }
+  if (CurrentFileSystem().MakeDirectory(path, 0777) != 0 && errno != EEXIST) {
+    ThrowFileError(errno, path);
+  }
+  if (stat(path.c_str(), &st) != 0) ThrowFileError(errno, path);
+  if (S_ISREG(st.st_mode)) ThrowFileError(ENOTDIR, path);
+  if (!S_ISDIR(st.st_mode)) throw NotAFileError(path, KindOfFile(st.st_mode), true);
 }
 
-LockWaitScope::~LockWaitScope() {
-  gLockWaiter = previous_;
+int FileSystem::Open(const std::string& path, int flags, mode_t mode) {
+  return open(path.c_str(), flags, mode);
 }
 
-NodeLock::NodeLock(std::string_view directory) {
+ssize_t FileSystem::Read(int fd, char* bytes, size_t size) {
+  return read(fd, bytes, size);
+}
+
+ssize_t FileSystem::Write(int fd, const char* bytes, size_t size, off_t at) {
+  return at < 0 ? write(fd, bytes, size) : pwrite(fd, bytes, size, at);
+}
+
+ssize_t FileSystem::CopyRange(int from, off_t* at, int to, size_t size) {
+  return copy_file_range(from, at, to, nullptr, size, 0);
+}
+
+int FileSystem::Sync(int fd) {
+  return fsync(fd);
+}
+
+int FileSystem::Rename(const std::string& from, const std::string& to) {
+  return rename(from.c_str(), to.c_str());
+}
+
+int FileSystem::Unlink(const std::string& path) {
+  return unlink(path.c_str());
+}
+
+int FileSystem::MakeDirectory(const std::string& path, mode_t mode) {
+  return mkdir(path.c_str(), mode);
+}
+
+int FileSystem::Close(int fd) {
+  return close(fd);
+}
+
+int FileSystem::TryLock(int fd) {
+  return flock(fd, LOCK_EX | LOCK_NB);
+}
+
+FileSystem& CurrentFileSystem() {
+  return *gFiles;
+}
+
+FileSystemScope::FileSystemScope(FileSystem& files) : previous_(gFiles) {
+  gFiles = &files;
+}
+
+FileSystemScope::~FileSystemScope() {
+  gFiles = previous_;
+}
+
+LockWaiter& SleepingLockWaiter() {
+  static SleepingWaiter waiter;
+  return waiter;
+}
+
+namespace {
+
+// The lock file, opened; a FIFO or another user's link planted under its
+// name is removed first (the lock file holds no data).
+int OpenLockFile(const std::string& path, mode_t mode) {
+  for (int attempt = 0;; ++attempt) {
+    try {
+      return OpenForWriting(path, O_RDWR | O_CREAT, mode);
+    } catch (const NotAFileError&) {
+      struct stat st;
+      if (attempt > 0 || lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) throw;
+      if (CurrentFileSystem().Unlink(path) != 0 && errno != ENOENT) ThrowFileError(errno, path);
+    }
+  }
+}
+
+}  // namespace
+
+NodeLock::NodeLock(std::string_view directory, LockWaiter& waiter) {
   std::string dir = ResolvePath(directory.empty() ? "." : directory);
   std::string path = ResolvePath(Join(dir, "tangloom.lck"));
   const mode_t mode = LockFileMode(dir);
-  int raw = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, mode);
-  if (raw < 0) ThrowFileError(errno, path);
-  Descriptor fd(raw);
+  Descriptor fd(OpenLockFile(path, mode));
   // Whoever can open the file can hold the lock: the umask may not take the
   // group's bits, and a lock file left open to others is closed to them.
   struct stat st;
@@ -472,11 +672,9 @@ NodeLock::NodeLock(std::string_view directory) {
       fchmod(fd.get(), mode) != 0) {
     errno = 0;
   }
-  SleepingWaiter sleeping;
-  LockWaiter& waiter = gLockWaiter != nullptr ? *gLockWaiter : sleeping;
   double giveUpAt = -1;
   double pause = kFirstLockPause;
-  while (flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+  while (CurrentFileSystem().TryLock(fd.get()) != 0) {
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) ThrowFileError(errno, path);
     const double now = waiter.Now();
@@ -497,7 +695,7 @@ NodeLock::NodeLock(std::string_view directory) {
 NodeLock::~NodeLock() {
   if (fd_ >= 0) {
     flock(fd_, LOCK_UN);
-    close(fd_);
+    CurrentFileSystem().Close(fd_);
   }
 }
 
@@ -508,8 +706,8 @@ void SleepSeconds(double seconds) {
   nanosleep(&ts, nullptr);  // a signal cuts it short; the caller looks at it
 }
 
-RecordReader ReadRecords(std::string_view name) {
-  return RecordReader(ReadWholeFile(name), std::string(name));
+RecordReader ReadRecords(std::string_view name, size_t maxBytes) {
+  return RecordReader(ReadWholeFile(name, maxBytes), std::string(name));
 }
 
 }  // namespace tangloom

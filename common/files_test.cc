@@ -384,9 +384,8 @@ struct Holder {
 TEST_F(FilesTest, NodeLockGivesUpAfterThirtySecondsOfPauses) {
   Holder holder(dir_);
   CountingWaiter waiter;
-  LockWaitScope scope(waiter);
   try {
-    NodeLock lock(dir_);
+    NodeLock lock(dir_, waiter);
     ADD_FAILURE() << "the lock was taken";
   } catch (const FileError& failure) {
     EXPECT_EQ(failure.code(), ErrorCode::kPermissionDenied);
@@ -412,8 +411,7 @@ TEST_F(FilesTest, NodeLockTakenOnceTheHolderLetsGo) {
   waiter.onPause = [&](size_t pause) {
     if (pause == 20) holder.Release();
   };
-  LockWaitScope scope(waiter);
-  { NodeLock lock(dir_); }
+  { NodeLock lock(dir_, waiter); }
   EXPECT_EQ(waiter.pauses.size(), 20u);
   EXPECT_LT(waiter.now, 1030);
 }

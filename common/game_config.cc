@@ -9,7 +9,7 @@
 namespace tangloom {
 
 GameConfig ReadGameConfig(const std::string& path) {
-  RecordReader in = ReadRecords(path);
+  RecordReader in = ReadRecords(path, kMostWholeFileBytes);
   GameConfig config;
   config.PuzzlesPerGame = ToSingle(in.ReadNumber());
   config.ListCount = ToSingle(in.ReadNumber());

@@ -132,12 +132,12 @@ const char* FindStop(const char* p, const char* end) {
 }  // namespace
 
 StreamedRecords::StreamedRecords(std::string_view name) : name_(name), path_(ResolvePath(name)) {
-  fd_ = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  fd_ = CurrentFileSystem().Open(path_, O_RDONLY | O_CLOEXEC, 0);
   if (fd_ < 0) ThrowFileError(errno, path_);
   struct stat st;
   int err = fstat(fd_, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
   if (err != 0) {
-    close(fd_);
+    CurrentFileSystem().Close(fd_);
     ThrowFileError(err, path_);
   }
   device_ = st.st_dev;
@@ -148,7 +148,7 @@ StreamedRecords::StreamedRecords(std::string_view name) : name_(name), path_(Res
 }
 
 StreamedRecords::~StreamedRecords() {
-  if (fd_ >= 0) close(fd_);
+  if (fd_ >= 0) CurrentFileSystem().Close(fd_);
 }
 
 bool StreamedRecords::StillTheFile() const {
@@ -187,7 +187,8 @@ bool StreamedRecords::Fill(size_t wanted) {
     buffer_.resize(wanted + kReadBlock + kPadding);
   }
   while (end_ < wanted && !eof_) {
-    const ssize_t n = read(fd_, buffer_.data() + end_, buffer_.size() - kPadding - end_);
+    const ssize_t n =
+        CurrentFileSystem().Read(fd_, buffer_.data() + end_, buffer_.size() - kPadding - end_);
     if (n < 0) {
       if (errno == EINTR) continue;
       ThrowFileError(errno, path_);
@@ -599,7 +600,7 @@ MonthLeader FreshMonthLeader(float score) {
 }
 
 MonthLeader ReadMonthLeader(std::string_view path) {
-  RecordReader in = ReadRecords(path);
+  RecordReader in = ReadRecords(path, kMostWholeFileBytes);
   MonthLeader leader;
   leader.score = ToSingle(in.ReadNumber());
   leader.name = in.ReadText();
@@ -615,7 +616,7 @@ void WriteMonthLeader(std::string_view path, const MonthLeader& leader) {
 }
 
 std::string ReadListDate(std::string_view path) {
-  return ReadRecords(path).ReadText();
+  return ReadRecords(path, kMostWholeFileBytes).ReadText();
 }
 
 std::string ListDateText(std::string_view date) {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "door/errors.h"
 
+#include <cerrno>
+
 #include <utility>
 
 #include "common/failure.h"
@@ -54,10 +56,8 @@ void AppendErrorLog(Door& door, std::string_view line) {
   try {
     AppendToFile(kErrorLog, std::string(line) + "\r\n");
   } catch (const FileError& failure) {
-    NoteForSysop(door, kErrorLog, FailureWhat(failure.code()),
-                 failure.code() == ErrorCode::kPermissionDenied
-                     ? PermissionHint("tangl30", "the game directory")
-                     : std::string_view("the door's error log"));
+    NoteForSysop(door, kErrorLog, FailureWhat(failure),
+                 FailureHint("tangl30", failure, "the door's error log"));
     throw ProgramEnd{kFailedCallStatus};
   }
 }
@@ -76,10 +76,11 @@ void ShowLocalLine(Door& door, std::string_view text, int fg, int bg) {
 
 void Door::TrapFailure(const FileError& failure, std::string_view hint) {
   errorCode_ = static_cast<int16_t>(failure.code());
-  SetSysopNote(SysopLine("tangl30", failure.path(), FailureWhat(failure.code()),
-                         failure.code() == ErrorCode::kPermissionDenied
-                             ? PermissionHint("tangl30", "this file", "readable and writable")
-                             : std::string(hint)));
+  const bool denied =
+      failure.code() == ErrorCode::kPermissionDenied && failure.systemError() != EROFS;
+  SetSysopNote(SysopLine("tangl30", failure.path(), FailureWhat(failure),
+                         denied ? PermissionHint("tangl30", "this file", "readable and writable")
+                                : FailureHint("tangl30", failure, hint)));
   ErrorTrap();
 }
 

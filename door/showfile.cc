@@ -52,7 +52,7 @@ void Door::ShowFile(std::string_view name, int pauseAtEnd) {
 
   std::vector<std::string> lines;
   try {
-    lines = Lines(ReadWholeFile(path), path);
+    lines = Lines(ReadWholeFile(path, kMostWholeFileBytes), path);
   } catch (const FileError& failure) {
     TrapFailure(failure);
   }

@@ -93,7 +93,7 @@ CommandLine ParseCommandTail(std::string_view tail, bool keepCase = false) {
 // file's path unless --dropfile gives it; `dropPath` is that path as written.
 void ReadConfiguration(CallInfo& call, const std::string& path, const std::string& dropFile,
                        std::string& dropPath, int32_t& location) {
-  DropLines lines(ReadWholeFile(path), path, location);
+  DropLines lines(ReadWholeFile(path, kMostWholeFileBytes), path, location);
   dropPath = Trimmed(lines.Next());
   call.bbsName = Trimmed(lines.Next());
   lines.Next();
@@ -272,7 +272,11 @@ void Door::DoorStart(const DoorOptions& opts) {
   try {
     ReadConfiguration(call, command.configPath, opts.dropFile, dropPathAsGiven_, errorLocation_);
   } catch (const FileError& failure) {
-    TrapFailure(FileError(failure.code(), ParseCommandTail(opts.commandTail, true).configPath),
+    // Named as given on the command line, with what happened to it.
+    const std::string given = ParseCommandTail(opts.commandTail, true).configPath;
+    TrapFailure(failure.detail().empty()
+                    ? FileError(failure.code(), given, failure.systemError())
+                    : FileError(failure.code(), given, failure.text(), failure.detail()),
                 failure.code() == ErrorCode::kInputPastEnd
                     ? "a door configuration has 4 lines: the drop file, the BBS's "
                       "name and two free lines"

@@ -18,6 +18,7 @@ struct DateCase {
   const char* name;
   const char* moment;  // UTC, as the door reads it
   int resetMonth;      // the month of the last reset, line 4 of sysop.cfg
+  const char* played;  // the day the table's players played, in that month
   const char* today;   // the date the door stores for the caller
   const char* kept;    // the history file a reset keeps; nullptr: no reset
 };
@@ -35,9 +36,9 @@ TEST_P(DateTest, ResetsOnlyWhenTheMonthHasTurned) {
   GameDir dir;
   dir.Write("sysop.cfg", WithCrlf({"10", "5", "100", std::to_string(c.resetMonth), "N",
                                    "bullcol.ans", "bullmono.txt"}));
-  const std::string table =
-      "3\r\n\"Ann\",\"01-01-2000\",730\r\n\"Bob\",\"01-01-2000\",410\r\n"
-      "\"Nobody\",\"01-01-2000\",0\r\n";
+  const std::string played = c.played;
+  const std::string table = "3\r\n\"Ann\",\"" + played + "\",730\r\n\"Bob\",\"" + played +
+                            "\",410\r\n\"Nobody\",\"" + played + "\",0\r\n";
   dir.Write("score.dat", table);
   dir.Write("tangloom.sco", "730,\"Ann\"\r\n");
   dir.Write("tangloom.mon", "1250,\"Old Champ\"\r\n");
@@ -60,7 +61,7 @@ TEST_P(DateTest, ResetsOnlyWhenTheMonthHasTurned) {
   ASSERT_GE(config.size(), 4u);
   if (c.kept == nullptr) {
     EXPECT_EQ(config[3], std::to_string(c.resetMonth));
-    EXPECT_EQ(scores.find("\"Ann\",\"01-01-2000\",730\r\n"), 3u) << scores;
+    EXPECT_EQ(scores.find("\"Ann\",\"" + played + "\",730\r\n"), 3u) << scores;
     EXPECT_EQ(dir.Read("tangloom.mon"), "1250,\"Old Champ\"\r\n");
     EXPECT_FALSE(dir.Exists("history"));
     return;
@@ -78,13 +79,16 @@ TEST_P(DateTest, ResetsOnlyWhenTheMonthHasTurned) {
 INSTANTIATE_TEST_SUITE_P(
     MonthEnds, DateTest,
     ::testing::Values(
-        DateCase{"LastDayOfAMonth", "2026-11-30 23:59:30", 11, "11-30-2026", nullptr},
-        DateCase{"FirstOfTheNext", "2026-12-01 00:00:30", 11, "12-01-2026", "history/2026-11.dat"},
-        DateCase{"NewYearsEve", "2026-12-31 23:59:30", 12, "12-31-2026", nullptr},
-        DateCase{"NewYearsDay", "2027-01-01 00:00:30", 12, "01-01-2027", "history/2026-12.dat"},
-        DateCase{"LeapDay", "2028-02-29 12:00:00", 2, "02-29-2028", nullptr},
-        DateCase{"LeapDayClosed", "2028-03-01 00:00:30", 2, "03-01-2028", "history/2028-02.dat"},
-        DateCase{"MidMonthAfterAnotherMonth", "2027-06-15 12:00:00", 4, "06-15-2027",
+        DateCase{"LastDayOfAMonth", "2026-11-30 23:59:30", 11, "11-02-2026", "11-30-2026", nullptr},
+        DateCase{"FirstOfTheNext", "2026-12-01 00:00:30", 11, "11-30-2026", "12-01-2026",
+                 "history/2026-11.dat"},
+        DateCase{"NewYearsEve", "2026-12-31 23:59:30", 12, "12-31-2026", "12-31-2026", nullptr},
+        DateCase{"NewYearsDay", "2027-01-01 00:00:30", 12, "12-31-2026", "01-01-2027",
+                 "history/2026-12.dat"},
+        DateCase{"LeapDay", "2028-02-29 12:00:00", 2, "02-28-2028", "02-29-2028", nullptr},
+        DateCase{"LeapDayClosed", "2028-03-01 00:00:30", 2, "02-29-2028", "03-01-2028",
+                 "history/2028-02.dat"},
+        DateCase{"MidMonthAfterAnotherMonth", "2027-06-15 12:00:00", 4, "04-10-2027", "06-15-2027",
                  "history/2027-04.dat"}),
     [](const ::testing::TestParamInfo<DateCase>& param) { return param.param.name; });
 

@@ -25,11 +25,13 @@ namespace {
 
 // The files a game directory holds besides the data files.
 const std::set<std::string> kInstalled = {
-    "DOOR.SYS",     "door.cfg",     "sysop.cfg",    "score.dat",    "tangloom.sco", "tangloom.mon",
-    "tangloom.log", "tdate.dat",    "tangloom.cat", "tangloom.hlp", "tourny.txt",   "highbull.dat",
-    "bullcol.ans",  "bullmono.txt", "tangloom.lck", "JAMBLN.ERR",   "scr001.dat",   "scr003.dat",
-    "scr004.dat",   "scr005.dat",   "scr006.dat",   "scr007.dat",   "WORD1.TXT",    "WORD2.TXT",
-    "WORD3.TXT",    "WORD4.TXT",    "WORD5.TXT"};
+    "DOOR.SYS", "door.cfg", "sysop.cfg", "score.dat", "tangloom.sco", "tangloom.mon",
+    "tangloom.log", "tdate.dat", "tangloom.cat", "tangloom.hlp", "tourny.txt", "highbull.dat",
+    "bullcol.ans", "bullmono.txt", "tangloom.lck", "JAMBLN.ERR", "scr001.dat", "scr003.dat",
+    "scr004.dat", "scr005.dat", "scr006.dat", "scr007.dat", "WORD1.TXT", "WORD2.TXT", "WORD3.TXT",
+    "WORD4.TXT", "WORD5.TXT",
+    // the sysop's messages, kept in the game directory
+    "tangloom.err", "tangloom.err.1"};
 
 }  // namespace
 
@@ -107,8 +109,9 @@ std::vector<std::string> GameDir::Leftovers() const {
   for (const auto& entry : std::filesystem::directory_iterator(game_)) {
     const std::string name = entry.path().filename().string();
     if (name == "history" && entry.is_directory()) {
-      // The kept months' tables, "YYYY-MM.dat", are data files too.
-      static const std::regex kMonth("[0-9]{4}-[0-9]{2}\\.dat");
+      // The kept months' tables, "YYYY-MM.dat" and a further reset's
+      // "YYYY-MM.N.dat", are data files too.
+      static const std::regex kMonth("[0-9]{4}-[0-9]{2}(\\.[0-9]+)?\\.dat");
       for (const auto& kept : std::filesystem::directory_iterator(entry.path())) {
         const std::string month = kept.path().filename().string();
         if (!std::regex_match(month, kMonth)) names.push_back(name + "/" + month);
@@ -246,14 +249,11 @@ void FillFileSystem(const std::string& path) {
 
 std::string StopLines(const std::string& program, const std::string& text,
                       const std::string& file) {
-  const passwd* user = getpwuid(geteuid());
-  const std::string name = user != nullptr ? user->pw_name : "?";
-  const std::string runs =
-      program == "tangl30" ? "the BBS runs the door as user " : program + " runs as user ";
   const std::string what =
       text == "Disk full"
-          ? "disk full (the file system of the game directory has no room left)"
-          : "permission denied (" + runs + name + "; the game directory must be writable by it)";
+          ? "no space left (the file system of the game directory has no room left)"
+          : "read-only file system (the file system holding it is mounted read-only; remount it "
+            "read-write)";
   return text + "\n" + program + ": " + file + ": " + what + "\n";
 }
 

@@ -121,8 +121,9 @@ std::optional<std::string> InChild(const std::function<std::string()>& body, boo
 void FillFileSystem(const std::string& path);
 
 /// What a program stopped by a game file writes on standard error: the
-/// failure's text ("Disk full", "Permission denied"), then the sysop's log
-/// line naming the file with the likely fix.
+/// failure's text ("Disk full" for a full disk, "Permission denied" for a
+/// read-only file system), then the sysop's log line naming the file with
+/// the likely fix.
 std::string StopLines(const std::string& program, const std::string& text, const std::string& file);
 
 /// The keys of a caller who quits at the menu and declines the top ten.

@@ -204,7 +204,7 @@ TEST(WriteBackFaultTest, TheDoorProgramOnAFullDisk) {
   EXPECT_EQ(call.status, 1);
   EXPECT_EQ(call.err,
             "Disk Full  Aborting.......\n"
-            "tangl30: DOOR.SYS: disk full (the drop file the door writes back for the BBS)\n");
+            "tangl30: DOOR.SYS: no space left (the drop file the door writes back for the BBS)\n");
   EXPECT_TRUE(Shaped(dir.Read("JAMBLN.ERR"),
                      "Jambline: ERROR #  61  in Line 0  ON " + Today() + " AT 99:99:99\r\n"))
       << dir.Read("JAMBLN.ERR");

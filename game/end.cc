@@ -21,7 +21,7 @@ void Game::EndOfGame() {
     // neither lost nor overwritten by a lower score. A score the table no
     // longer holds (a reset during the call) cannot lead the month. Nothing
     // goes to the caller while other nodes wait for the lock.
-    NodeLock lock;
+    NodeLock lock(".", lockWaiter_);
     newLeader = finalScore->Store(TodayText(), RoundToInt32(GameScore)) &&
                 UpdateMonthLeader(name, GameScore, ReadMonthLeader(kLeaderFile));
   }

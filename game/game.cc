@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <filesystem>
@@ -38,12 +39,16 @@ bool Writable(const std::string& path) {
 // file named. Replacing needs the directory, appending the file itself.
 void CheckGameDirectoryWritable() {
   if (!Writable(".")) {
+    const int err = errno;  // EROFS: a read-only mount, no permission problem
     std::error_code ignored;
-    throw FileError(ErrorCode::kPermissionDenied, std::filesystem::current_path(ignored).string());
+    throw FileError(ErrorCode::kPermissionDenied, std::filesystem::current_path(ignored).string(),
+                    err);
   }
   for (const char* name : kChangedFiles) {
     const std::string path = ResolvePath(name);
-    if (FileExists(path) && !Writable(path)) throw FileError(ErrorCode::kPermissionDenied, path);
+    if (FileExists(path) && !Writable(path)) {
+      throw FileError(ErrorCode::kPermissionDenied, path, errno);
+    }
   }
 }
 
@@ -82,8 +87,14 @@ void Game::GameMain(const DoorOptions& options) {
     door_.input().PressEnter();
     monthLeader = ReadMonthLeader(kLeaderFile);
     const ClockReading now = door_.clock().Now();
-    AppendToFile(kLogFile, WriteLine(door_.call.userName + " entered the game at " +
-                                     now.TimeText() + " on " + now.DateText()));
+    try {
+      AppendToFile(kLogFile, WriteLine(door_.call.userName + " entered the game at " +
+                                       now.TimeText() + " on " + now.DateText()));
+    } catch (const NotAFileError& refused) {
+      // A FIFO or another user's link in the log's place: the line is not
+      // worth the caller's game.
+      door_.console().SysopNote(GameFileLine("tangl30", refused));
+    }
     PuzzlesLeft = config.PuzzlesPerGame <= 0 ? kDefaultPuzzles : config.PuzzlesPerGame;
     ShowAnnouncements();
     GameMenu();
@@ -97,13 +108,17 @@ void Game::GameMain(const DoorOptions& options) {
 }
 
 void Game::MonthlyTest() {
-  std::optional<NodeLock> lock(std::in_place);
+  std::optional<NodeLock> lock(std::in_place, ".", lockWaiter_);
   // Another node may have reset the month since the first reading.
   config = ReadGameConfig(kConfigFile);
   const ClockReading now = door_.clock().Now();
   const std::string date = now.DateText();
   if (!IsNewMonth(date, config.ResetMonth)) return;
-  MonthlyReset(date, now.month);
+  // A clock behind the last reset (set back across a month's end) starts
+  // nothing: the month it shows has been played and closed.
+  const std::optional<int> resetYear = LastResetYear(config.ResetMonth, kScoreFile);
+  if (!NotBeforeLastReset(date, config.ResetMonth, resetYear)) return;
+  MonthlyReset(date, now.month, resetYear);
   // Told once the lock is free: a caller slow to take it holds no other node.
   lock.reset();
   PrintCentred("NEW MONTH! -- Resetting door -- please wait....",
@@ -115,10 +130,10 @@ void Game::MonthlyTest() {
 // table that is the fresh one of a month after the last reset shows that
 // this month's best was copied before the cut: the retry must not copy the
 // fresh leader over it.
-void Game::MonthlyReset(const std::string& date, int month) {
+void Game::MonthlyReset(const std::string& date, int month, std::optional<int> resetYear) {
   const std::optional<std::string> freshOn = FreshScoreTableDateOf(kScoreFile);
   if (!freshOn || !IsNewMonth(*freshOn, config.ResetMonth)) {
-    KeepMonthScores(".", kScoreFile, ClosingMonth(config.ResetMonth, date));
+    KeepMonthScores(".", kScoreFile, ClosingMonth(config.ResetMonth, date, resetYear));
     WriteMonthLeader(kLastMonthFile, ReadMonthLeader(kLeaderFile));
     ReplaceFile(kScoreFile, FreshScoreTableText(date));
   }
@@ -135,7 +150,7 @@ void Game::LookUpCaller() {
   finalScore_ = std::make_unique<FinalScore>(name, TodayText());
   PlayerLookup found = finalScore_->Found();
   if (!found.playedToday && !found.found) {
-    NodeLock lock;
+    NodeLock lock(".", lockWaiter_);
     finalScore_->LookAgainIfReplaced();
     found = finalScore_->Found();
     if (!found.playedToday && !found.found) {
@@ -151,7 +166,7 @@ void Game::LookUpCaller() {
 void Game::DailyListCheck() {
   bool firstOfDay = false;
   {
-    NodeLock lock;
+    NodeLock lock(".", lockWaiter_);
     const std::string today = TodayText();
     const std::string listDate = ReadListDate(kListDateFile);
     firstOfDay = IsLaterDate(today, listDate);

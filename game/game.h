@@ -4,6 +4,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,7 @@ class Game {
 
   // Steps of the start of a call.
   void MonthlyTest();
-  void MonthlyReset(const std::string& date, int month);
+  void MonthlyReset(const std::string& date, int month, std::optional<int> resetYear);
   /// Finds or enrols the caller; a caller who played today goes to
   /// `AlreadyPlayedScreen`.
   void LookUpCaller();
@@ -114,7 +115,6 @@ class Game {
 
   Door& door_;
   PumpLockWaiter lockWaiter_{door_};
-  LockWaitScope lockWaitScope_{lockWaiter_};
   std::array<LetterPlace, 12> letters_{};
   double lastSeed_ = -1;
   /// The caller's lookup, kept for the end of the game.

@@ -321,7 +321,8 @@ void FinalScore::Look() {
         (stored.empty() || (record.name.back() == stored.back() && record.name == stored));
     // The lookup never takes an empty name for the caller's.
     if (named && !stored.empty()) {
-      if (record.date == today) found.playedToday = true;
+      // A clock set back over midnight finds a game of a later day: played.
+      if (record.date == today || IsLaterDate(record.date, today)) found.playedToday = true;
       if (!found.found) {
         found.found = true;
         found.score = record.score;
@@ -446,7 +447,7 @@ bool StoreFinalScore(std::string_view userName, std::string_view today, int32_t 
 }
 
 std::vector<std::string> ReadBonusCategories() {
-  RecordReader in = ReadRecords(kCategoryFile);
+  RecordReader in = ReadRecords(kCategoryFile, kMostWholeFileBytes);
   std::vector<std::string> categories;
   for (int i = 0; i < kBonusCategoryCount; ++i) categories.push_back(in.ReadText());
   return categories;

@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <stdexcept>
@@ -189,8 +189,15 @@ bool StderrIsTheLine(const tangloom::LineChoice& line) {
          device.st_dev == err.st_dev && device.st_ino == err.st_ino;
 }
 
-// Where the sysop's messages go when standard error would reach the caller.
+// The sysop's messages are always kept here, in the game directory.
 constexpr const char* kMessageFile = "tangloom.err";
+
+// Standard error takes the sysop's messages too when something may read it:
+// a file or a pipe of the BBS's log, never the caller's line, and never a
+// terminal, which may be a BBS's pty that nobody reads (and fills up).
+bool StderrForMessages(bool stderrOnLine) {
+  return !stderrOnLine && isatty(STDERR_FILENO) != 1;
+}
 
 std::string ConsoleChoice(const CommandLine& commandLine) {
   if (!commandLine.console.empty()) return commandLine.console;
@@ -204,6 +211,10 @@ std::string ConsoleChoice(const CommandLine& commandLine) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A BBS's stray ^\ or ^Z on the line or the console must not stop or dump
+  // the door, not even before the line is open or after it is closed.
+  signal(SIGQUIT, SIG_IGN);
+  signal(SIGTSTP, SIG_IGN);
   using namespace tangloom;
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   CommandLine commandLine;
@@ -251,7 +262,7 @@ int main(int argc, char** argv) {
     }
   }
   const bool stderrOnLine = commandLine.door.lineGiven && StderrIsTheLine(commandLine.door.line);
-  if (!console) console = MakeHeadlessConsole(stderrOnLine ? kMessageFile : "");
+  if (!console) console = MakeHeadlessConsole(kMessageFile, StderrForMessages(stderrOnLine));
 
   int status = 0;
   std::string stopText;
@@ -279,14 +290,14 @@ int main(int argc, char** argv) {
   }
   const std::vector<std::string> notes = console->notes();
   console.reset();  // the terminal is given back here
-  // A headless console has written them to the sysop's log already.
+  // A headless console has written them to the sysop's log already; the
+  // local console's are kept, and shown on its terminal once it is given back.
   std::string lines;
   if (onTerminal && !stopText.empty()) lines += stopText + '\n';
-  for (const std::string& note : notes) lines += note + '\n';
-  if (stderrOnLine && !lines.empty()) {
-    std::ofstream(kMessageFile, std::ios::app) << lines;
-  } else {
-    std::cerr << lines;
+  for (const std::string& note : notes) {
+    AppendMessageLine(kMessageFile, note);
+    lines += note + '\n';
   }
+  if (!stderrOnLine) std::cerr << lines;
   return status;
 }

@@ -2,11 +2,14 @@
 #include "platform/console.h"
 
 #include <errno.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <string>
+#include <string_view>
 #include <utility>
+
+#include "common/failure.h"
+#include "common/files.h"
 
 namespace tangloom {
 
@@ -32,7 +35,8 @@ void WriteLine(int fd, std::string_view line) {
 // when standard error would reach the caller.
 class HeadlessConsole : public Console {
  public:
-  explicit HeadlessConsole(std::string messageFile) : messageFile_(std::move(messageFile)) {}
+  HeadlessConsole(std::string messageFile, bool toStandardError)
+      : messageFile_(std::move(messageFile)), toStandardError_(toStandardError) {}
   std::optional<Key> ReadKey() override { return std::nullopt; }
   void Present() override {}
   void Beep() override {}
@@ -45,23 +49,27 @@ class HeadlessConsole : public Console {
 
  private:
   void Send(std::string_view line) {
-    if (messageFile_.empty()) {
-      WriteLine(STDERR_FILENO, line);
-      return;
-    }
-    const int fd = open(messageFile_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return;  // nowhere to report it
-    WriteLine(fd, line);
-    close(fd);
+    const bool kept = !messageFile_.empty() && AppendMessageLine(messageFile_, line);
+    if (toStandardError_ || (!kept && messageFile_.empty())) WriteLine(STDERR_FILENO, line);
   }
 
   std::string messageFile_;
+  bool toStandardError_;
 };
 
 }  // namespace
 
-std::unique_ptr<Console> MakeHeadlessConsole(const std::string& messageFile) {
-  return std::make_unique<HeadlessConsole>(messageFile);
+bool AppendMessageLine(const std::string& messageFile, std::string_view line) {
+  try {
+    AppendToLog(messageFile, std::string(line) + '\n', kMessageFileTurnOverBytes);
+    return true;
+  } catch (const FileError&) {
+    return false;  // nowhere to report it
+  }
+}
+
+std::unique_ptr<Console> MakeHeadlessConsole(const std::string& messageFile, bool toStandardError) {
+  return std::make_unique<HeadlessConsole>(messageFile, toStandardError);
 }
 
 }  // namespace tangloom

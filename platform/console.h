@@ -82,10 +82,20 @@ class Console : public EventSource {
   std::vector<std::string> notes_;
 };
 
-/// Keeps the model only; local messages and sysop notes go to standard
-/// error, or, when `messageFile` is given, are appended to it in whole lines
-/// (for a standard error that is the caller's line).
-std::unique_ptr<Console> MakeHeadlessConsole(const std::string& messageFile = "");
+/// The size past which a sysop's message file is turned over: renamed to
+/// NAME.1 (the one old copy) before the next line.
+inline constexpr uint64_t kMessageFileTurnOverBytes = 1 << 20;
+
+/// Appends one line (a line end added) to the message file in one write;
+/// false when it cannot be written (a FIFO or another user's link under its
+/// name, a full disk).
+bool AppendMessageLine(const std::string& messageFile, std::string_view line);
+
+/// Keeps the model only; local messages and sysop notes are appended to
+/// `messageFile` in whole lines when one is given, and go to standard error
+/// too when `toStandardError` (always when no file is given).
+std::unique_ptr<Console> MakeHeadlessConsole(const std::string& messageFile = "",
+                                             bool toStandardError = true);
 
 /// The sysop's terminal through ncursesw (a tty path or "" for the
 /// controlling terminal). Throws std::runtime_error when it cannot start.

@@ -131,6 +131,14 @@ class TerminalConsole : public Console {
     fcntl(relayIn_, F_SETFL, O_NONBLOCK);
     fcntl(relayOut_, F_SETPIPE_SZ, kRelayCapacity);  // a whole paint always fits
     ttyOut_ = open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    // Curses writes to the terminal itself until it is set up: a terminal
+    // stopped already (XOFF, a window nobody reads) would hold the start
+    // there. A NUL, which terminals ignore, finds out without waiting.
+    if (ttyOut_ >= 0 && write(ttyOut_, "", 1) < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      CloseRelay();
+      close(fd_);
+      throw std::runtime_error(path + " takes no output");
+    }
     tcgetattr(fd_, &shellMode_);
     out_ = fdopen(fcntl(fd_, F_DUPFD_CLOEXEC, 0), "w");
     in_ = fdopen(fcntl(fd_, F_DUPFD_CLOEXEC, 0), "r");

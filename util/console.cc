@@ -36,7 +36,7 @@ void Console::PrintLine(std::string_view text) {
 void Console::Type(const std::string& path, std::string_view name) {
   std::string bytes;
   try {
-    bytes = ReadWholeFile(path);
+    bytes = ReadWholeFile(path, kMostWholeFileBytes);
   } catch (const FileError& e) {
     Complain(FailureText(e.code()) + " - " + std::string(name));
     return;

@@ -11,17 +11,16 @@
 
 namespace tangloom::util {
 
-void RunReset(const GameDir& dir, const ClockSource& clock, Console& console) {
-  NodeLock lock(dir.Directory());
-  console.ClearScreen();
-  console.Type(dir.Path("scr005.dat"), "scr005.dat");
-  console.PrintLine("");
+namespace {
 
+void ResetFiles(const GameDir& dir, const ClockSource& clock) {
+  NodeLock lock(dir.Directory());
   const float lastReset = ReadGameConfig(dir.Path(kConfigFile)).ResetMonth;
   const ClockReading today = clock();
   const std::string date = today.DateText();
   // The closing period's table is kept before anything is emptied.
-  KeepMonthScores(dir.Directory(), dir.Path(kScoreFile), ClosingMonth(lastReset, date));
+  KeepMonthScores(dir.Directory(), dir.Path(kScoreFile),
+                  ClosingMonth(lastReset, date, LastResetYear(lastReset, dir.Path(kScoreFile))));
   const MonthLeader noLeader = FreshMonthLeader(0);
   ReplaceFile(dir.Path(kListDateFile), ListDateText(kNoListDate));
   WriteMonthLeader(dir.Path(kLeaderFile), noLeader);
@@ -33,6 +32,17 @@ void RunReset(const GameDir& dir, const ClockSource& clock, Console& console) {
   const std::string configPath = dir.Path(kConfigFile);
   GameConfig config = ReadGameConfig(configPath);
   ReplaceFile(configPath, ResetConfigText(config, today.month));
+}
+
+}  // namespace
+
+void RunReset(const GameDir& dir, const ClockSource& clock, Console& console) {
+  // Nothing is shown while the lock is held: an output nobody reads (a
+  // stopped pipe, a terminal held by XOFF) would hold every node.
+  ResetFiles(dir, clock);
+  console.ClearScreen();
+  console.Type(dir.Path("scr005.dat"), "scr005.dat");
+  console.PrintLine("");
 }
 
 }  // namespace tangloom::util

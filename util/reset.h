@@ -9,8 +9,9 @@ namespace tangloom::util {
 
 /// Keeps the closing month's "score.dat" in the history folder, then rewrites
 /// "tdate.dat", the two leader files, "score.dat", "tangloom.log" and
-/// "sysop.cfg" for a period starting today, holding the node lock throughout.
-/// FileError stops it; files already replaced stay replaced.
+/// "sysop.cfg" for a period starting today, holding the node lock throughout;
+/// then, with the lock let go, shows its screen ("scr005.dat"). FileError
+/// stops it; files already replaced stay replaced.
 void RunReset(const GameDir& dir, const ClockSource& clock, Console& console);
 
 }  // namespace tangloom::util

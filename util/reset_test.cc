@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "common/files.h"
+#include "testing/faulty_files.h"
 #include "util/test_support.h"
 
 namespace tangloom::util {
@@ -158,6 +160,25 @@ TEST_F(ResetTest, FailureLeavesFilesAlreadyWritten) {
   EXPECT_EQ(ReadFile("score.dat"), NobodyTable("12-21-2024"));
   EXPECT_EQ(ReadFile("tangloom.log"), "Log file reset on           12-21-2024\r\n");
   EXPECT_FALSE(Exists("sysop.cfg"));
+}
+
+// A disk that fills while the fresh table is written: the old table stays
+// whole and is kept, and the sysop is told the disk is full, not more.
+TEST_F(ResetTest, AFullDiskWhileWritingTheTableLeavesTheOldOneWhole) {
+  testing::FaultyFileSystem files;
+  files.Fail(testing::FaultyFileSystem::Call::kWrite, "score.dat", ENOSPC, 10);
+  const std::string table = ReadFile("score.dat");
+  {
+    FileSystemScope scope(files);
+    EXPECT_EQ(Run({"RESET"}), 1);
+  }
+  EXPECT_EQ(err_.str(), "Disk full\ntglaux: " + PathOf("score.dat") +
+                            ": no space left (the file system of the game directory has no room "
+                            "left)\n");
+  EXPECT_EQ(ReadFile("score.dat"), table);
+  EXPECT_EQ(ReadFile("history/2024-03.dat"), table);
+  // The screen waits for the reset to be done.
+  EXPECT_EQ(out_.str(), "");
 }
 
 }  // namespace
