@@ -85,6 +85,7 @@ void Game::GameMain(const DoorOptions& options) {
                                      now.TimeText() + " on " + now.DateText()));
     PuzzlesLeft = config.PuzzlesPerGame <= 0 ? kDefaultPuzzles : config.PuzzlesPerGame;
     ShowAnnouncements();
+    if (storeOnHangup) door_.onCarrierLost = [this] { StoreCutShortGame(); };
     GameMenu();
   } catch (const FileError& failure) {
     // The game's own files: the program stops, nothing is written back.
