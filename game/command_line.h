@@ -11,8 +11,8 @@ namespace tangloom::game {
 
 struct CommandLine {
   DoorOptions door;
-  std::string console;    // empty: decide from the terminals
-  std::string directory;  // --dir: the game directory
+  std::string console;         // empty: decide from the terminals
+  std::string directory;       // --dir: the game directory
   bool storeOnHangup = false;  // --hangup-score: a game cut short keeps its points
   bool help = false;
   bool version = false;

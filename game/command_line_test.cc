@@ -84,7 +84,8 @@ struct DefaultsCase {
 TEST(CommandLine, TheCommandLineOverTheGameDirectorysDefaults) {
   const DefaultsCase cases[] = {
       // The file alone makes the call; the command line adds what it gives.
-      {"--line stdio\n--charset auto\ndoor.cfg\n", {"--dir", "/g", "--dropfile", "/w/DOOR.SYS"},
+      {"--line stdio\n--charset auto\ndoor.cfg\n",
+       {"--dir", "/g", "--dropfile", "/w/DOOR.SYS"},
        "line=stdio auto drop=/w/DOOR.SYS dir=/g tail=door.cfg"},
       // A later option and a configuration given on the command line win.
       {"--line stdio --charset auto --dropfile /old door.cfg",
@@ -92,12 +93,15 @@ TEST(CommandLine, TheCommandLineOverTheGameDirectorysDefaults) {
        "line=stdio drop=/new tail=node2.cfg"},
       {"--hangup-score\n", {"door.cfg"}, "line=- hangup-score tail=door.cfg"},
       {"", {"--telnet", "door.cfg"}, "line=- telnet tail=door.cfg"},
-      {"--line stdoi\n", {"door.cfg"},
+      {"--line stdoi\n",
+       {"door.cfg"},
        "error: bad --line address \"stdoi\" (stdio, fd:N, tcp:HOST:PORT or a device path)"},
       {"door.cfg --telnet\n", {}, "error: option --telnet after the door configuration"},
-      {"--dir /elsewhere\n", {"door.cfg"},
+      {"--dir /elsewhere\n",
+       {"door.cfg"},
        "error: --dir, --help and --version have no place in tangl30.opt"},
-      {"--line stdio\n", {"--line", "stdoi"},
+      {"--line stdio\n",
+       {"--line", "stdoi"},
        "error: bad --line address \"stdoi\" (stdio, fd:N, tcp:HOST:PORT or a device path)"},
   };
   for (const DefaultsCase& c : cases) {
