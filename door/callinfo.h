@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tangloom {
 
@@ -27,6 +28,8 @@ struct CallInfo {
   // Drop file and its kind: the mark of the kind read is 1 (a USERS.SYS call
   // also carries PCBOARD.SYS's, whose sysop flag it has)
   std::string dropFilePath;
+  /// The text drop files read whose lines end in LF alone: they go back so.
+  std::vector<std::string> lfLineEndFiles;
   std::string savedDropPath;  // USERINFO.DAT's path: the DOOR.SYS beside it stands in
   Mark fromPcboardSys = 0;
   Mark fromUsersSys = 0;

@@ -54,6 +54,9 @@ class Door {
   Door& operator=(const Door&) = delete;
 
   CallInfo call;
+  /// Runs once when the carrier is lost, before the exit and with nothing
+  /// sent to the caller: the game keeps a game cut short there if asked to.
+  std::function<void()> onCarrierLost;
 
   DoorPrinter& printer() { return printer_; }
   DoorInput& input() { return input_; }

@@ -77,9 +77,9 @@ TEST(Door32Sys, StartedAndWrittenBackLineForLine) {
   });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(h.line.opens(), 0);
+  // Read with LF line ends, it goes back with them.
   EXPECT_EQ(Visible(h.dir.Read(path)),
-            Visible("0\r\n -1\r\n38400\r\nMystic BBS 1.12 A48 \r\n 12\r\n  Jane Doe \r\n"
-                    "JD\r\n110\r\n43\r\n1\r\n3\r\n"));
+            Visible("0\n -1\n38400\nMystic BBS 1.12 A48 \n 12\n  Jane Doe \nJD\n110\n43\n1\n3\n"));
   EXPECT_FALSE(h.dir.Exists("node3/DOOR32.SYS"));
   EXPECT_EQ(ErrorLog(h), "");
 }
@@ -264,8 +264,8 @@ TEST(Door32Sys, HandleNamingALineCarriesTheCall) {
       EXPECT_EQ(h.line.lastSettings().port, 0);
     }
     // The drop file goes back as read, whatever carried the call.
-    EXPECT_EQ(h.dir.Read("DOOR32.SYS").substr(0, handle.size() + 5),
-              std::string(c.commType) + "\r\n" + handle + "\r\n");
+    EXPECT_EQ(h.dir.Read("DOOR32.SYS").substr(0, handle.size() + 3),
+              std::string(c.commType) + "\n" + handle + "\n");
   }
 }
 

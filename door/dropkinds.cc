@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "door/dropkinds.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "common/failure.h"
@@ -121,6 +122,27 @@ const std::vector<DropKindRow>& Rows() {
   return rows;
 }
 
+// A text whose first line ends in LF without a CR before it.
+bool EndsLinesInLf(std::string_view bytes) {
+  const size_t lf = bytes.find('\n');
+  return lf != std::string_view::npos && (lf == 0 || bytes[lf - 1] != '\r');
+}
+
+std::string WithLfLineEnds(std::string_view bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+    text += bytes[i];
+  }
+  return text;
+}
+
+bool ReadWithLf(const CallInfo& call, const std::string& path) {
+  const std::vector<std::string>& files = call.lfLineEndFiles;
+  return std::find(files.begin(), files.end(), path) != files.end();
+}
+
 bool Fits(const DropKindRow& row, std::string_view path) {
   if (row.inLast12) return LastChars(path, 12).find(row.name) != std::string::npos;
   return path.ends_with(row.name);
@@ -160,6 +182,7 @@ DropRead ReadDropFiles(const DropKindRow& kind, CallInfo call, const ClockReadin
     } catch (const FileError& failure) {
       return DropFailure::Error(failure.code(), 0);
     }
+    if (EndsLinesInLf(in.bytes)) call.lfLineEndFiles.push_back(in.path);
     DropRead read = step.read(in, std::move(call));
     if (std::holds_alternative<DropFailure>(read)) return read;
     call = std::get<CallInfo>(std::move(read));
@@ -172,7 +195,13 @@ std::vector<DropWrite> DropWrites(const DropKindRow& kind, const CallInfo& call,
                                   int16_t timeAdjustMinutes) {
   std::vector<DropWrite> writes;
   for (const WriteStep& step : kind.writes) {
-    writes.push_back({step.path(call), step.bytes(call, timeAdjustMinutes), step.mode});
+    DropWrite write{step.path(call), step.bytes(call, timeAdjustMinutes), step.mode};
+    // The records written in place are binary; a text goes back in the line
+    // ends it came in (the writers end lines in CR LF).
+    if (write.mode == WriteMode::kReplace && ReadWithLf(call, write.path)) {
+      write.bytes = WithLfLineEnds(write.bytes);
+    }
+    writes.push_back(std::move(write));
   }
   return writes;
 }

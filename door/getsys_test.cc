@@ -370,7 +370,8 @@ Files WithEnds(const Files& files, std::string_view end) {
 
 class TextDropFileReadTest : public ::testing::TestWithParam<std::tuple<TextCase, LineEnd>> {};
 
-// Every line end gives the same record, and so the same bytes to write back.
+// Every line end gives the same record, and so the same lines to write back:
+// a file read with LF alone goes back with LF alone, any other with CR LF.
 TEST_P(TextDropFileReadTest, ReadsEveryLineEnd) {
   const auto& [kase, lineEnd] = GetParam();
   const CallInfo c = CallOf(ReadCall(kase.dropPath, WithEnds(kase.files, lineEnd.bytes)));
@@ -378,7 +379,17 @@ TEST_P(TextDropFileReadTest, ReadsEveryLineEnd) {
   const CallInfo crlf = CallOf(ReadCall(kase.dropPath, WithEnds(kase.files, "\r\n")));
   const DropKindRow* kind = DropKindRowRead(c);
   ASSERT_NE(kind, nullptr);
-  EXPECT_TRUE(DropWrites(*kind, c, 0) == DropWrites(*kind, crlf, 0));
+  std::vector<DropWrite> expected = DropWrites(*kind, crlf, 0);
+  if (std::string_view(lineEnd.bytes) == "\n") {
+    for (DropWrite& write : expected) {
+      std::string lf;
+      for (size_t i = 0; i < write.bytes.size(); ++i) {
+        if (write.bytes.compare(i, 2, "\r\n") != 0) lf += write.bytes[i];
+      }
+      write.bytes = lf;
+    }
+  }
+  EXPECT_EQ(DropWrites(*kind, c, 0), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, TextDropFileReadTest,

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "door/putsys.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 #include <type_traits>
@@ -37,6 +38,17 @@ std::string LinesText(std::initializer_list<std::string> lines) {
   std::string bytes;
   for (const std::string& line : lines) bytes += WriteLine(line);
   return bytes;
+}
+
+// DOOR.SYS line 18 (seconds left) agrees with line 19 (minutes left): once
+// the minutes have changed, the seconds are those minutes; unchanged, or not
+// a number, it goes back as the BBS wrote it.
+std::string SecondsLeftText(const CallInfo& c) {
+  const std::string seconds = Trimmed(c.secondsLeftText);
+  const bool number = !seconds.empty() && std::all_of(seconds.begin(), seconds.end(),
+                                                      [](char d) { return d >= '0' && d <= '9'; });
+  if (!number || c.minutesLeft == c.entryMinutesLeft) return c.secondsLeftText;
+  return Plain(static_cast<int32_t>(c.minutesLeft) * 60);
 }
 
 // The CALLINFO.BBS speed codes, the reverse of what the reader maps.
@@ -89,7 +101,7 @@ std::string DoorSysText(const CallInfo& c) {
       Plain(c.securityLevel),
       Plain(c.timesOn),
       c.lastCallNotADate.value_or(c.lastCallDate),
-      c.secondsLeftText,
+      SecondsLeftText(c),
       Plain(c.minutesLeft),
       c.graphicsText,
       Plain(c.pageLength),

@@ -3,7 +3,9 @@
 // with chat, the shell and the local display switch, and the puzzle timer.
 #include "door/supervisor.h"
 
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "door/door.h"
 
@@ -68,6 +70,8 @@ void DoorSupervisor::CarrierLost() {
     local.NewLine();
   }
   door_.console().LocalMessage("Carrier lost ... Loading " + call.bbsName);
+  // Taken first: a second loss while it runs goes straight to the exit.
+  if (const std::function<void()> hook = std::exchange(door_.onCarrierLost, nullptr)) hook();
   door_.DoorExit("N");
 }
 

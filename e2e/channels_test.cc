@@ -113,6 +113,8 @@ TEST_P(WholeGameTest, CallerPlaysAndTheDropFileGoesBack) {
     sample[8] = "N";          // the caller alarm is always written off
     sample[16] = "12-01-26";  // the last call's date as MM-DD-YY
     sample[18] = expected[18];
+    // The seconds left agree with the minutes once those have changed.
+    if (sample[18] != "60") sample[17] = std::to_string(std::stoi(sample[18]) * 60);
     EXPECT_EQ(dir.Read("DOOR.SYS"), WithCrlf(sample));
   }
 

@@ -172,6 +172,7 @@ DoorCall::DoorCall(const GameDir& dir, const CallOptions& options) {
   if (options.utf8) argv.push_back("--utf8");
   argv.insert(argv.end(), options.extraArgs.begin(), options.extraArgs.end());
   argv.push_back(options.config);
+  if (!options.command.empty()) argv = options.command;
   spawn.env = options.env;
 
   door_ = Spawn(argv, dir.path(), spawn);

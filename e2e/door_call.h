@@ -41,6 +41,10 @@ struct CallOptions {
   std::vector<std::string> env = {};
   /// The program to run (the built door unless told otherwise).
   std::string program = ProgramPath("tangl30");
+  /// The whole command, in place of the program with the channel's options
+  /// and the configuration (the channel is set up all the same): a BBS's
+  /// own command line.
+  std::vector<std::string> command = {};
   /// SO_SNDBUF of the door's end of a socket channel (0: the system's), so
   /// that a caller who stops reading fills the channel soon.
   int doorSendBuffer = 0;

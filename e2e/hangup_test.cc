@@ -48,6 +48,7 @@ TEST_P(HangUpTest, DoorEndsWithinASecondAndWritesTheDropFileBack) {
   const std::vector<std::string> back = Lines(dir.Read("DOOR.SYS"));
   ASSERT_EQ(back.size(), 52u);
   expected[18] = back[18];
+  expected[17] = back[18] == "60" ? "3600" : "3540";  // the seconds left agree
   EXPECT_TRUE(back[18] == "60" || back[18] == "59") << back[18];
   EXPECT_EQ(dir.Read("DOOR.SYS"), WithCrlf(expected));
   EXPECT_EQ(dir.Read("stderr.txt"), "Carrier lost ... Loading Tangloom Sample BBS\n");

@@ -162,7 +162,9 @@ TEST(WriteBackFaultTest, DiskFullAndReadOnlyNodeEndInTheTrap) {
     for (const DropFileCall& call : TextDropFiles()) {
       SCOPED_TRACE(std::string(call.kind) +
                    (c.fault == Fault::kDiskFull ? ", disk full" : ", read-only node"));
-      const std::optional<Observed> seen = EndCall(call, c.fault);
+      // Room for the error log's line, not for the shortest drop file (the
+      // DORINFO1.DEF with LF line ends, 96 bytes).
+      const std::optional<Observed> seen = EndCall(call, c.fault, 70);
       if (!seen) {
         EXPECT_EQ(c.fault, Fault::kReadOnlyNode);
         std::cout << "no mount namespace: the read-only node of " << call.kind << " is left out\n";

@@ -3,6 +3,7 @@
 // ten; and the short goodbye for a caller who has played today.
 #include "game/game.h"
 
+#include "common/failure.h"
 #include "common/files.h"
 #include "common/numbers.h"
 
@@ -13,18 +14,8 @@ void Game::EndOfGame() {
   door_.printer().ClearScreen();
   door_.ShowFile("scr003.dat", 0);
   const std::string& name = door_.call.userName;
-  bool newLeader = false;
-  const std::unique_ptr<FinalScore> finalScore = TakeFinalScore(name);
-  {
-    // Store, sort and the leader test as one step against the files as they
-    // stand, so that a game ending on another node at the same moment is
-    // neither lost nor overwritten by a lower score. A score the table no
-    // longer holds (a reset during the call) cannot lead the month. Nothing
-    // goes to the caller while other nodes wait for the lock.
-    NodeLock lock(".", lockWaiter_);
-    newLeader = finalScore->Store(TodayText(), RoundToInt32(GameScore)) &&
-                UpdateMonthLeader(name, GameScore, ReadMonthLeader(kLeaderFile));
-  }
+  door_.onCarrierLost = nullptr;  // the store below is the game's own
+  const bool newLeader = StoreFinalScore();
   if (newLeader) {
     PrintCentred("You are the current top player! Congratulations!",
                  {.fg = 15, .beep = true, .row = 10});
@@ -42,6 +33,27 @@ void Game::EndOfGame() {
   door_.input().PressEnter();
   door_.printer().ClearScreen();
   door_.DoorExit("Y");
+}
+
+bool Game::StoreFinalScore() {
+  const std::string& name = door_.call.userName;
+  const std::unique_ptr<FinalScore> finalScore = TakeFinalScore(name);
+  // Store, sort and the leader test as one step against the files as they
+  // stand, so that a game ending on another node at the same moment is
+  // neither lost nor overwritten by a lower score. A score the table no
+  // longer holds (a reset during the call) cannot lead the month. Nothing
+  // goes to the caller while other nodes wait for the lock.
+  NodeLock lock(".", lockWaiter_);
+  return finalScore->Store(TodayText(), RoundToInt32(GameScore)) &&
+         UpdateMonthLeader(name, GameScore, ReadMonthLeader(kLeaderFile));
+}
+
+void Game::StoreCutShortGame() {
+  try {
+    StoreFinalScore();
+  } catch (const FileError& failure) {
+    door_.console().SysopNote(GameFileLine("tangl30", failure));
+  }
 }
 
 void Game::AlreadyPlayedScreen() {

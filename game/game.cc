@@ -97,6 +97,7 @@ void Game::GameMain(const DoorOptions& options) {
     }
     PuzzlesLeft = config.PuzzlesPerGame <= 0 ? kDefaultPuzzles : config.PuzzlesPerGame;
     ShowAnnouncements();
+    if (storeOnHangup) door_.onCarrierLost = [this] { StoreCutShortGame(); };
     GameMenu();
   } catch (const FileError& failure) {
     // The game's own files: the program stops, nothing is written back.

@@ -54,6 +54,13 @@ class Game {
   /// caller announces it once the node lock is free.
   bool UpdateMonthLeader(const std::string& userName, float score, const MonthLeader& leader);
 
+  /// --hangup-score: a caller who hangs up mid-game keeps the points so far.
+  bool storeOnHangup = false;
+  /// The end of the game's store, sort and leader test for a game the
+  /// caller left by hanging up; nothing is shown, a file that fails is a
+  /// note for the sysop and the call still ends as a hang-up.
+  void StoreCutShortGame();
+
   // Call state.
   GameConfig config;
   MonthLeader lastMonthLeader;
@@ -92,6 +99,8 @@ class Game {
   /// The look at the table made when the call began, if it was for the name,
   /// brought up to date with no lock held; else a new one.
   std::unique_ptr<FinalScore> TakeFinalScore(const std::string& userName);
+  /// The caller's score stored under the node lock; true for a new leader.
+  bool StoreFinalScore();
   bool TournamentPlay() const { return UpperCased(config.TournamentFlag) == "Y"; }
   std::string TodayText() const { return door_.clock().Now().DateText(); }
 

@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "common/failure.h"
+#include "common/files.h"
 #include "door/door.h"
 #include "door/errors.h"
+#include "game/command_line.h"
 #include "game/game.h"
 #include "platform/children.h"
 #include "platform/clock.h"
@@ -29,119 +31,25 @@ namespace {
 
 constexpr int kUsageStatus = 2;
 
-constexpr const char* kUsage =
-    "usage: tangl30 [OPTION]... CONFIG[/IRQ]\n"
-    "  --line ADDRESS        the caller's channel: stdio, fd:N, tcp:HOST:PORT or a device\n"
-    "  --telnet              the channel carries the telnet protocol\n"
-    "  --utf8                the caller's terminal speaks UTF-8\n"
-    "  --charset cp437|utf8|auto  the caller's terminal's coding (default cp437);\n"
-    "                        auto asks the terminal at start-up\n"
-    "  --console tty|none|PATH  the sysop's local screen and keyboard\n"
-    "  --dropfile PATH       the drop file, in place of line 1 of the door configuration\n"
-    "  --dir DIR             the game directory (default: the working directory)\n"
-    "  --alias               the caller's alias or handle from the drop file, not the real name\n"
-    "  --help                show this help\n"
-    "  --version             show the version\n";
+using tangloom::game::CommandLine;
+using tangloom::game::kUsage;
 
-struct CommandLine {
-  tangloom::DoorOptions door;
-  std::string console;    // empty: decide from the terminals
-  std::string directory;  // --dir: the game directory
-  bool help = false;
-  bool version = false;
-};
-
-// stdio, fd:N, tcp:HOST:PORT or a path: a word such as "stdoi" is a mistyped
-// address, not a device.
-bool LineAddressForm(const std::string& address) {
-  return address == "stdio" || address.rfind("fd:", 0) == 0 || address.rfind("tcp:", 0) == 0 ||
-         address.find('/') != std::string::npos;
-}
-
-// False (with the reason in `error`) for an unknown option, a missing value,
-// a bad line address or an option after the configuration.
-bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, std::string& error) {
-  size_t i = 0;
-  for (; i < args.size() && args[i].rfind("--", 0) == 0; ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--") {
-      ++i;
-      break;
-    }
-    std::string name = arg, value;
-    bool hasValue = false;
-    if (size_t eq = arg.find('='); eq != std::string::npos) {
-      name = arg.substr(0, eq);
-      value = arg.substr(eq + 1);
-      hasValue = true;
-    }
-    auto takeValue = [&]() -> bool {
-      if (hasValue) return true;
-      if (i + 1 >= args.size()) {
-        error = "option " + name + " needs a value";
-        return false;
-      }
-      value = args[++i];
-      return true;
-    };
-    if (name == "--line") {
-      if (!takeValue()) return false;
-      out.door.line.address = value;
-      out.door.lineGiven = true;
-    } else if (name == "--console") {
-      if (!takeValue()) return false;
-      if (value.empty()) {
-        error = "option --console needs tty, none or a path";
-        return false;
-      }
-      out.console = value;
-    } else if (name == "--charset") {
-      if (!takeValue()) return false;
-      if (value != "cp437" && value != "utf8" && value != "auto") {
-        error = "option --charset needs cp437, utf8 or auto";
-        return false;
-      }
-      out.door.line.utf8 = value == "utf8";
-      out.door.line.probeCharset = value == "auto";
-    } else if (name == "--dropfile" || name == "--dir") {
-      if (!takeValue()) return false;
-      if (value.empty()) {
-        error = "option " + name + " needs a path";
-        return false;
-      }
-      (name == "--dir" ? out.directory : out.door.dropFile) = value;
-    } else if (!hasValue && name == "--alias") {
-      out.door.alias = true;
-    } else if (!hasValue && name == "--telnet") {
-      out.door.line.telnet = true;
-    } else if (!hasValue && name == "--utf8") {
-      out.door.line.utf8 = true;
-      out.door.line.probeCharset = false;
-    } else if (!hasValue && name == "--help") {
-      out.help = true;
-    } else if (!hasValue && name == "--version") {
-      out.version = true;
-    } else {
-      error = "unknown option " + arg;
-      return false;
-    }
+// The game directory's defaults under the command line's options; false
+// (with the message given) for a mistake in the file. No file: nothing
+// changes.
+bool ReadDefaults(const std::vector<std::string>& args, CommandLine& commandLine) {
+  using namespace tangloom;
+  const std::string path = ResolvePath(game::kDefaultsFile);
+  if (!FileExists(path)) return true;
+  std::string error;
+  try {
+    if (game::WithDefaults(ReadRegularFile(path, 64 * 1024), args, commandLine, error)) return true;
+  } catch (const FileError& failure) {
+    error = failure.detail().empty() ? FailureWhat(failure.code()) : failure.detail();
   }
-  const bool afterSeparator = i > 0 && args[i - 1] == "--";
-  for (size_t first = i; i < args.size(); ++i) {
-    // The options come first: one after the configuration is a mistake.
-    if (!afterSeparator && args[i].rfind("--", 0) == 0) {
-      error = "option " + args[i] + " after the door configuration";
-      return false;
-    }
-    if (i > first) out.door.commandTail += ' ';
-    out.door.commandTail += args[i];
-  }
-  if (out.door.lineGiven && !LineAddressForm(out.door.line.address)) {
-    error = "bad --line address \"" + out.door.line.address +
-            "\" (stdio, fd:N, tcp:HOST:PORT or a device path)";
-    return false;
-  }
-  return true;
+  std::cerr << SysopLine("tangl30", path, error, "the options the game directory gives the door")
+            << '\n';
+  return false;
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -219,7 +127,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   CommandLine commandLine;
   std::string error;
-  if (!ParseCommandLine(args, commandLine, error)) {
+  if (!game::ParseCommandLine(args, commandLine, error)) {
     std::cerr << "tangl30: " << error << '\n' << kUsage;
     return kUsageStatus;
   }
@@ -239,6 +147,7 @@ int main(int argc, char** argv) {
               << '\n';
     return kFailedCallStatus;
   }
+  if (!ReadDefaults(args, commandLine)) return kUsageStatus;
 
   std::unique_ptr<SerialLine> line;
   if (commandLine.door.lineGiven) {
@@ -278,6 +187,7 @@ int main(int argc, char** argv) {
                           }};
     Door door(platform);
     game::Game game(door);
+    game.storeOnHangup = commandLine.storeOnHangup;
     try {
       game.GameMain(commandLine.door);
     } catch (const ProgramEnd& end) {
