@@ -8,6 +8,7 @@
 #include "common/numbers.h"
 #include "common/textrec.h"
 #include "util/html.h"
+#include "util/league.h"
 
 namespace tangloom::util {
 
@@ -126,6 +127,7 @@ void RunBull(const GameDir& dir) {
   ReplaceFile(dir.Path(config.ColourBulletinFile), colour);
   ReplaceFile(dir.Path(kHighBulletinFile), colour);
   ReplaceFile(dir.Path(config.PlainBulletinFile), PlainBulletin(top));
+  WriteLeagueBulletins(dir, config);
   RebuildNamedPage(dir);
 }
 

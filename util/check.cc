@@ -18,6 +18,7 @@
 #include "common/numbers.h"
 #include "common/text.h"
 #include "common/textrec.h"
+#include "util/league.h"
 
 namespace tangloom::util {
 
@@ -149,6 +150,7 @@ class Checker {
     CheckGameFiles(config);
     CheckScreens();
     if (config) CheckBulletins(*config);
+    for (const LeagueFinding& f : CheckLeague(dir_)) findings_.Add(Severity(f.severity), f.file, f.line, f.text);
     Summarise();
     return findings_.errors() == 0 ? 0 : 1;
   }

@@ -7,6 +7,7 @@
 #include "common/numbers.h"
 #include "common/text.h"
 #include "common/textrec.h"
+#include "util/league.h"
 
 namespace tangloom::util {
 
@@ -113,7 +114,7 @@ void RunHtml(const GameDir& dir, const std::string& path) {
   const TopTen top = ReadTopTen(dir.Path(kScoreFile));
   const MonthLeader thisMonth = ReadMonthLeader(dir.Path(kLeaderFile));
   const MonthLeader lastMonth = ReadMonthLeader(dir.Path(kLastMonthFile));
-  ReplaceFile(dir.Path(path), ScoresPage(top, thisMonth, lastMonth));
+  ReplaceFile(dir.Path(path), WithLeagueSection(dir, ScoresPage(top, thisMonth, lastMonth)));
 }
 
 void RebuildNamedPage(const GameDir& dir) {

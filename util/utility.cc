@@ -1,5 +1,7 @@
 #include "util/utility.h"
 
+#include <ctime>
+
 #include "common/failure.h"
 #include "common/game_config.h"
 #include "common/game_files.h"
@@ -8,6 +10,7 @@
 #include "util/check.h"
 #include "util/console.h"
 #include "util/html.h"
+#include "util/league.h"
 #include "util/reset.h"
 #include "util/tourny.h"
 
@@ -29,6 +32,7 @@ constexpr const char* kHelp =
     "  bull       write the high-score bulletins named in sysop.cfg\n"
     "  check      report problems in the game directory (status 1 when there are)\n"
     "  html PATH  write the scores as a web page to PATH\n"
+    "  league keygen|pubkey|send|toss   the league across BBSes (league.cfg)\n"
     "Mode words may be written in any letter case. Exit status: 0 done, 1 a file\n"
     "error or a problem found, 2 no mode selected.\n"
     "See tglaux(1).\n";
@@ -73,6 +77,10 @@ int RunUtility(const std::vector<std::string>& args, const UtilitySetup& setup) 
       RunTourny(setup.dir, setup.clock, console);
     } else if (mode == "BULL") {
       RunBull(setup.dir);
+    } else if (mode.rfind("LEAGUE ", 0) == 0) {
+      return RunLeague(mode.substr(7), {setup.dir, setup.clock,
+                                        [] { return static_cast<uint64_t>(std::time(nullptr)); },
+                                        setup.out, setup.err});
     } else if (args.size() == 2 && ModeWord({args[0]}) == "HTML") {
       RunHtml(setup.dir, args[1]);
     } else {

@@ -1,0 +1,336 @@
+#include "common/league_packet.h"
+
+#include <sodium.h>
+#include <zlib.h>
+
+#include <cstring>
+
+#include "common/league_config.h"
+#include "common/textrec.h"
+
+namespace tangloom::league {
+
+namespace {
+
+constexpr char kFileMagic[] = "TGLZ";
+constexpr char kPlainMagic[] = "TGLP";
+constexpr uint8_t kVersion = 1;
+constexpr size_t kFileHeader = 12;
+// Magic, version, kind, reserved, key, body length.
+constexpr size_t kPlainHeader = 4 + 1 + 1 + 2 + 32 + 4;
+constexpr size_t kSignature = crypto_sign_BYTES;
+
+void InitSodium() {
+  if (sodium_init() < 0) throw PacketError("libsodium cannot start");
+}
+
+void PutU16(std::string& out, uint16_t v) {
+  out += static_cast<char>(v & 0xFF);
+  out += static_cast<char>(v >> 8);
+}
+void PutU32(std::string& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+void PutU64(std::string& out, uint64_t v) {
+  for (int i = 0; i < 8; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+void PutText(std::string& out, std::string_view text) {
+  if (text.size() > 0xFFFF) throw PacketError("a text too long for a packet");
+  PutU16(out, static_cast<uint16_t>(text.size()));
+  out += text;
+}
+
+uint64_t GetLE(std::string_view bytes, size_t at, int width) {
+  uint64_t v = 0;
+  for (int i = width - 1; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(bytes[at + i]);
+  return v;
+}
+
+// Reads the body field by field; every length is checked against what is left.
+class BodyReader {
+ public:
+  explicit BodyReader(std::string_view body) : body_(body) {}
+  uint64_t Number(int width) {
+    Need(width);
+    const uint64_t v = GetLE(body_, pos_, width);
+    pos_ += width;
+    return v;
+  }
+  std::string Text(size_t most) {
+    const size_t size = Number(2);
+    if (size > most) throw PacketError("a text longer than allowed");
+    Need(size);
+    std::string text(body_.substr(pos_, size));
+    pos_ += size;
+    return text;
+  }
+  bool AtEnd() const { return pos_ == body_.size(); }
+  size_t Left() const { return body_.size() - pos_; }
+
+ private:
+  void Need(size_t n) {
+    if (body_.size() - pos_ < n) throw PacketError("the body ends inside a field");
+  }
+  std::string_view body_;
+  size_t pos_ = 0;
+};
+
+std::string Sign(std::string_view message, const SecretKey& secretKey) {
+  crypto_sign_state state;
+  crypto_sign_init(&state);
+  crypto_sign_update(&state, reinterpret_cast<const unsigned char*>(message.data()),
+                     message.size());
+  unsigned char signature[kSignature];
+  crypto_sign_final_create(&state, signature, nullptr, secretKey.data());
+  return std::string(reinterpret_cast<const char*>(signature), kSignature);
+}
+
+bool Verify(std::string_view message, std::string_view signature, const PublicKey& key) {
+  crypto_sign_state state;
+  crypto_sign_init(&state);
+  crypto_sign_update(&state, reinterpret_cast<const unsigned char*>(message.data()),
+                     message.size());
+  std::array<unsigned char, kSignature> sig{};
+  std::memcpy(sig.data(), signature.data(), kSignature);
+  return crypto_sign_final_verify(&state, sig.data(), key.data()) == 0;
+}
+
+std::string Compress(std::string_view plain) {
+  uLongf size = compressBound(plain.size());
+  std::string out(size, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+                reinterpret_cast<const Bytef*>(plain.data()), plain.size(), 6) != Z_OK) {
+    throw PacketError("zlib cannot compress the packet");
+  }
+  out.resize(size);
+  return out;
+}
+
+void CheckRecord(const LeagueRecord& r, bool standings) {
+  if (!SafeName(r.name)) throw PacketError("a player name not in its stored form");
+  if (!ValidDate(r.date)) throw PacketError("a date that is not MM-DD-YYYY");
+  FtnAddress address;
+  if (standings && (!ParseAddress(r.address, address) || !SafeField(r.bbs))) {
+    throw PacketError("an address or BBS name not in its safe form");
+  }
+}
+
+}  // namespace
+
+void MakeKeyPair(PublicKey& publicKey, SecretKey& secretKey) {
+  InitSodium();
+  crypto_sign_keypair(publicKey.data(), secretKey.data());
+}
+
+void KeyPairFromSeed(const unsigned char* seed, PublicKey& publicKey, SecretKey& secretKey) {
+  InitSodium();
+  crypto_sign_seed_keypair(publicKey.data(), secretKey.data(), seed);
+}
+
+std::string HexText(const unsigned char* bytes, size_t size) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (size_t i = 0; i < size; ++i) {
+    out += kDigits[bytes[i] >> 4];
+    out += kDigits[bytes[i] & 15];
+  }
+  return out;
+}
+
+bool ReadHex(std::string_view text, unsigned char* bytes, size_t size) {
+  if (text.size() != 2 * size) return false;
+  auto digit = [](char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  for (size_t i = 0; i < size; ++i) {
+    const int hi = digit(text[2 * i]), lo = digit(text[2 * i + 1]);
+    if (hi < 0 || lo < 0) return false;
+    bytes[i] = static_cast<unsigned char>(hi << 4 | lo);
+  }
+  return true;
+}
+
+std::string PlainDigest(std::string_view plain) {
+  InitSodium();
+  unsigned char hash[32];
+  crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char*>(plain.data()),
+                     plain.size(), nullptr, 0);
+  return HexText(hash, sizeof hash);
+}
+
+bool ValidMonth(std::string_view month) {
+  if (month.size() != 7 || month[4] != '-') return false;
+  for (size_t i : {0, 1, 2, 3, 5, 6}) {
+    if (month[i] < '0' || month[i] > '9') return false;
+  }
+  const int m = (month[5] - '0') * 10 + (month[6] - '0');
+  return m >= 1 && m <= 12;
+}
+
+bool ValidDate(std::string_view date) {
+  if (date.size() != 10 || date[2] != '-' || date[5] != '-') return false;
+  for (size_t i : {0, 1, 3, 4, 6, 7, 8, 9}) {
+    if (date[i] < '0' || date[i] > '9') return false;
+  }
+  const int m = (date[0] - '0') * 10 + (date[1] - '0');
+  const int d = (date[3] - '0') * 10 + (date[4] - '0');
+  return m >= 1 && m <= 12 && d >= 1 && d <= 31;
+}
+
+bool SafeName(std::string_view name) {
+  return !name.empty() && name.size() <= kMostNameBytes && StoredText(name) == name &&
+         name.front() != ' ' && name.back() != ' ';
+}
+
+bool SafeField(std::string_view field) {
+  if (field.empty() || field.size() > kMostFieldBytes) return false;
+  for (const char c : field) {
+    if (c < 0x20 || c > 0x7E || c == '/' || c == '\\' || c == '"') return false;
+  }
+  return field.find("..") == std::string_view::npos;
+}
+
+std::string EncodePacket(const Packet& packet, const SecretKey& secretKey) {
+  InitSodium();
+  const bool standings = packet.header.kind == PacketKind::kStandings;
+  std::string body;
+  const PacketHeader& h = packet.header;
+  PutText(body, h.league);
+  PutText(body, h.from);
+  PutText(body, h.to);
+  PutU64(body, h.sequence);
+  PutText(body, h.month);
+  PutU64(body, h.created);
+  PutText(body, h.bbsName);
+  PutU32(body, static_cast<uint32_t>(packet.records.size()));
+  for (const LeagueRecord& r : packet.records) {
+    if (standings) {
+      PutText(body, r.address);
+      PutText(body, r.bbs);
+    }
+    PutText(body, r.name);
+    PutU32(body, static_cast<uint32_t>(r.score));
+    PutText(body, r.date);
+  }
+  std::string plain(kPlainMagic, 4);
+  plain += static_cast<char>(kVersion);
+  plain += static_cast<char>(h.kind);
+  PutU16(plain, 0);
+  // The public half of an Ed25519 secret key is its second 32 bytes.
+  plain.append(reinterpret_cast<const char*>(secretKey.data()) + 32, 32);
+  PutU32(plain, static_cast<uint32_t>(body.size()));
+  plain += body;
+  plain += Sign(plain, secretKey);
+  if (plain.size() > kMostPlainBytes) throw PacketError("a packet larger than allowed");
+
+  std::string file(kFileMagic, 4);
+  file += static_cast<char>(kVersion);
+  file.append(3, '\0');
+  PutU32(file, static_cast<uint32_t>(plain.size()));
+  file += Compress(plain);
+  return file;
+}
+
+SignedPlain InflatePacket(std::string_view file, uint64_t mostPlain) {
+  if (file.size() > kMostPacketBytes) throw PacketError("larger than a packet may be");
+  if (file.size() < kFileHeader || std::memcmp(file.data(), kFileMagic, 4) != 0) {
+    throw PacketError("not a league packet");
+  }
+  if (static_cast<uint8_t>(file[4]) != kVersion) throw PacketError("an unknown packet version");
+  const uint64_t plainSize = GetLE(file, 8, 4);
+  if (plainSize > mostPlain) throw PacketError("declares more bytes than a packet may hold");
+  if (plainSize < kPlainHeader + kSignature) throw PacketError("declares too few bytes");
+
+  SignedPlain out;
+  out.plain.resize(plainSize);
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) throw PacketError("zlib cannot start");
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(file.data() + kFileHeader));
+  z.avail_in = static_cast<uInt>(file.size() - kFileHeader);
+  z.next_out = reinterpret_cast<Bytef*>(out.plain.data());
+  z.avail_out = static_cast<uInt>(plainSize);
+  // The output room is the declared size: a stream that inflates further
+  // stops there and is refused.
+  int status = inflate(&z, Z_FINISH);
+  const uLong produced = z.total_out;
+  const bool trailing = z.avail_in != 0;
+  inflateEnd(&z);
+  if (status != Z_STREAM_END) {
+    if (status == Z_BUF_ERROR && produced == plainSize && trailing) {
+      throw PacketError("inflates past its declared size");
+    }
+    throw PacketError("a broken zlib stream");
+  }
+  if (produced != plainSize) throw PacketError("inflates short of its declared size");
+  if (trailing) throw PacketError("bytes after the zlib stream");
+  if (std::memcmp(out.plain.data(), kPlainMagic, 4) != 0 ||
+      static_cast<uint8_t>(out.plain[4]) != kVersion) {
+    throw PacketError("not a league packet inside");
+  }
+  std::memcpy(out.signer.data(), out.plain.data() + 8, 32);
+  return out;
+}
+
+Packet OpenPacket(const SignedPlain& signedPlain, const PublicKey& key) {
+  InitSodium();
+  const std::string_view plain = signedPlain.plain;
+  if (plain.size() < kPlainHeader + kSignature) throw PacketError("too short");
+  const std::string_view message = plain.substr(0, plain.size() - kSignature);
+  if (!Verify(message, plain.substr(message.size()), key)) {
+    throw PacketError("the signature does not verify");
+  }
+  // Signed by `key`: the fields may now be read, each still checked.
+  if (std::memcmp(plain.data() + 8, key.data(), 32) != 0) {
+    throw PacketError("names a signer other than its key");
+  }
+  const uint64_t bodySize = GetLE(plain, kPlainHeader - 4, 4);
+  if (bodySize != message.size() - kPlainHeader) throw PacketError("a body of the wrong length");
+  const auto kind = static_cast<PacketKind>(plain[5]);
+  if (kind != PacketKind::kScores && kind != PacketKind::kStandings) {
+    throw PacketError("an unknown packet kind");
+  }
+  BodyReader in(message.substr(kPlainHeader));
+  Packet packet;
+  PacketHeader& h = packet.header;
+  h.kind = kind;
+  h.league = in.Text(kMostFieldBytes);
+  h.from = in.Text(kMostFieldBytes);
+  h.to = in.Text(kMostFieldBytes);
+  h.sequence = in.Number(8);
+  h.month = in.Text(kMostFieldBytes);
+  h.created = in.Number(8);
+  h.bbsName = in.Text(kMostFieldBytes);
+  FtnAddress from, to;
+  if (!SafeField(h.league) || !ParseAddress(h.from, from) ||
+      !(h.to == "*" || ParseAddress(h.to, to)) || !SafeField(h.bbsName)) {
+    throw PacketError("a header field not in its safe form");
+  }
+  if (!ValidMonth(h.month)) throw PacketError("a month that is not YYYY-MM");
+  const uint64_t count = in.Number(4);
+  const bool standings = kind == PacketKind::kStandings;
+  // Each record takes at least its lengths and its score.
+  if (count > in.Left() / (standings ? 14 : 10)) throw PacketError("more records than bytes");
+  packet.records.reserve(count);
+  for (uint64_t i = 0; i < count; ++i) {
+    LeagueRecord r;
+    if (standings) {
+      r.address = in.Text(kMostFieldBytes);
+      r.bbs = in.Text(kMostFieldBytes);
+    } else {
+      r.address = h.from;
+      r.bbs = h.bbsName;
+    }
+    r.name = in.Text(kMostNameBytes);
+    r.score = static_cast<int32_t>(static_cast<uint32_t>(in.Number(4)));
+    r.date = in.Text(kMostFieldBytes);
+    CheckRecord(r, standings);
+    packet.records.push_back(std::move(r));
+  }
+  if (!in.AtEnd()) throw PacketError("bytes after the last record");
+  return packet;
+}
+
+}  // namespace tangloom::league

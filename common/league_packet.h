@@ -1,0 +1,108 @@
+// The league's packets: a BBS's month of scores for the hub, the hub's
+// standings for the members. Signed with Ed25519 and compressed with zlib.
+//
+// On disk: "TGLZ", version 1, three zero bytes, the plain length (u32, little
+// endian), then the zlib stream of the plain bytes. The plain bytes:
+//   "TGLP" | version u8 = 1 | kind u8 ('S' scores, 'T' standings) | u16 0 |
+//   the signer's public key (32) | body length u32 | body | signature (64)
+// The signature (Ed25519ph) covers every plain byte before it. The body:
+//   league, from, to (texts) | sequence u64 | month "YYYY-MM" | created u64
+//   (UTC seconds) | BBS name | record count u32 | the records.
+// A scores record: name, score i32, date "MM-DD-YYYY". A standings record:
+// address, BBS name, name, score i32, date. A text is a u16 length and its
+// bytes. Every number is little endian.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tangloom::league {
+
+using PublicKey = std::array<unsigned char, 32>;
+using SecretKey = std::array<unsigned char, 64>;
+
+/// The largest packet file read from an inbound, and the largest plain form
+/// it may inflate to.
+inline constexpr uint64_t kMostPacketBytes = 64u << 20;
+inline constexpr uint64_t kMostPlainBytes = 256u << 20;
+/// The longest texts a packet may carry.
+inline constexpr size_t kMostNameBytes = 80;
+inline constexpr size_t kMostFieldBytes = 64;
+
+enum class PacketKind : uint8_t { kScores = 'S', kStandings = 'T' };
+
+struct PacketHeader {
+  PacketKind kind = PacketKind::kScores;
+  std::string league;
+  std::string from;
+  std::string to;
+  uint64_t sequence = 0;
+  std::string month;  // YYYY-MM
+  uint64_t created = 0;
+  std::string bbsName;
+};
+
+/// One player. In a scores packet `address` and `bbs` are the sender's.
+struct LeagueRecord {
+  std::string address;
+  std::string bbs;
+  std::string name;
+  int32_t score = 0;
+  std::string date;  // MM-DD-YYYY
+};
+
+struct Packet {
+  PacketHeader header;
+  std::vector<LeagueRecord> records;
+};
+
+/// Why a packet was refused; the text goes to the log line.
+class PacketError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+/// A new key pair (libsodium's generator).
+void MakeKeyPair(PublicKey& publicKey, SecretKey& secretKey);
+/// The key pair of a 32-byte seed.
+void KeyPairFromSeed(const unsigned char* seed, PublicKey& publicKey, SecretKey& secretKey);
+std::string HexText(const unsigned char* bytes, size_t size);
+/// False when `text` is not exactly 2 * `size` hex digits.
+bool ReadHex(std::string_view text, unsigned char* bytes, size_t size);
+
+/// The signed, compressed file of `packet`.
+std::string EncodePacket(const Packet& packet, const SecretKey& secretKey);
+
+/// What the file says before its signature is checked: the signer's key (for
+/// the look-up of who it claims to be) and the plain bytes. PacketError for
+/// a bad size, a bad frame or an inflation past the bound.
+struct SignedPlain {
+  PublicKey signer{};
+  std::string plain;
+};
+SignedPlain InflatePacket(std::string_view file, uint64_t mostPlain = kMostPlainBytes);
+
+/// Verifies the signature of `plain` under `key` and only then parses it.
+/// PacketError for a bad signature, a malformed body or a field that is not
+/// in its safe form.
+Packet OpenPacket(const SignedPlain& signedPlain, const PublicKey& key);
+
+/// A BLAKE2b digest of the plain bytes in hex: two packets of one sequence
+/// are the same packet when their digests agree.
+std::string PlainDigest(std::string_view plain);
+
+/// True when `month` is YYYY-MM with a month 01-12.
+bool ValidMonth(std::string_view month);
+/// True for a date MM-DD-YYYY as the game stores it.
+bool ValidDate(std::string_view date);
+/// A name in the stored form: not empty, no control byte, no double quote.
+bool SafeName(std::string_view name);
+/// A field that may reach a file name or a log line: printable ASCII, no
+/// "/" or "\", no "..".
+bool SafeField(std::string_view field);
+
+}  // namespace tangloom::league

@@ -1,0 +1,938 @@
+#include "util/league.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <optional>
+
+#include "common/failure.h"
+#include "common/files.h"
+#include "common/game_files.h"
+#include "common/numbers.h"
+#include "common/text.h"
+#include "common/textrec.h"
+#include "util/html.h"
+
+namespace tangloom::util {
+
+using league::FtnAddress;
+using league::LeagueConfig;
+using league::LeagueRecord;
+using league::Member;
+using league::Packet;
+using league::PacketError;
+using league::PacketKind;
+
+namespace {
+
+constexpr int kDone = 0;
+constexpr int kStopped = 1;
+constexpr int kNoWord = 2;
+
+// ---- small file helpers ----
+
+void MakeDirectories(const std::string& path) {
+  std::string partial;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t slash = path.find('/', start);
+    if (slash == std::string::npos) slash = path.size();
+    partial = path.substr(0, slash);
+    if (!partial.empty() && mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) {
+      throw FileError(ErrorCode::kPathNotFound, partial);
+    }
+    start = slash + 1;
+  }
+}
+
+std::string Parent(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::vector<std::string> Names(const std::string& directory) {
+  std::vector<std::string> names;
+  DIR* d = opendir(directory.c_str());
+  if (d == nullptr) return names;
+  while (const dirent* e = readdir(d)) {
+    const std::string name = e->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  closedir(d);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// "MM-DD-YYYY" as YYYYMMDD, for ordering.
+int DateKey(std::string_view date) {
+  if (!league::ValidDate(date)) return 0;
+  auto n = [&](size_t at, size_t len) { return std::stoi(std::string(date.substr(at, len))); };
+  return n(6, 4) * 10000 + n(0, 2) * 100 + n(3, 2);
+}
+
+std::string Cut(const std::string& text, size_t most) {
+  return text.size() > most ? text.substr(0, most) : text;
+}
+
+std::string PadTo(std::string text, size_t width) {
+  if (text.size() < width) {
+    text.resize(width, ' ');
+  } else {
+    text += ' ';
+  }
+  return text;
+}
+
+// ---- the league's run: configuration, keys, log ----
+
+class LeagueRun {
+ public:
+  explicit LeagueRun(const LeagueSetup& setup) : setup_(setup), dir_(setup.dir) {
+    const std::string file = dir_.Path(league::kLeagueConfigFile);
+    config_ = league::ParseLeagueConfig(ReadWholeFile(file), league::kLeagueConfigFile);
+    home_ = dir_.Path(league::kLeagueDir);
+    MakeDirectories(home_);
+  }
+
+  const LeagueConfig& config() const { return config_; }
+  std::string Home(const std::string& name) const { return home_ + "/" + name; }
+  std::string PathOf(const std::string& name) const { return dir_.Path(name); }
+
+  void Log(const std::string& text) const {
+    const ClockReading now = setup_.clock();
+    AppendToFile(Home("league.log"), now.DateText() + " " + now.TimeText() + " " + text + "\n");
+  }
+
+  league::SecretKey ReadSecretKey() const {
+    const std::string path = PathOf(config_.secretKeyFile);
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) {
+      throw FileError(ErrorCode::kFileNotFound, path, "League secret key missing",
+                      "no secret key; run tglaux league keygen");
+    }
+    if ((st.st_mode & 0007) != 0) {
+      throw FileError(ErrorCode::kPermissionDenied, path, "League secret key refused",
+                      "others may read the secret key; chmod o-rwx it");
+    }
+    return league::ParseSecretKey(ReadRegularFile(path, 4096), config_.secretKeyFile);
+  }
+
+  std::vector<Member> Members() const {
+    if (config_.role != league::Role::kHub) return {};
+    const std::string path = PathOf(config_.membersFile);
+    return league::ParseMembers(ReadWholeFile(path), config_.membersFile);
+  }
+
+  uint64_t NextSequence() const {
+    const std::string path = Home("sequence");
+    uint64_t last = 0;
+    if (FileExists(path)) last = std::strtoull(ReadWholeFile(path).c_str(), nullptr, 10);
+    // Never below the clock: a lost counter file does not send old numbers again.
+    const uint64_t next = std::max(last + 1, setup_.utcNow());
+    ReplaceFile(path, std::to_string(next) + "\n");
+    return next;
+  }
+
+  uint64_t UtcNow() const { return setup_.utcNow(); }
+  const GameDir& dir() const { return dir_; }
+
+ private:
+  const LeagueSetup& setup_;
+  GameDir dir_;
+  LeagueConfig config_;
+  std::string home_;
+};
+
+// ---- the outbound: spool, busy flag, flow file ----
+
+class Outbound {
+ public:
+  explicit Outbound(const LeagueRun& run) : run_(run), config_(run.config()) {}
+
+  std::string SpoolFor(const FtnAddress& to) const {
+    return run_.PathOf(config_.spool) + "/" + config_.league + "/" + to.Key();
+  }
+
+  // The packet waits in the spool for `to`; then it is attached when the
+  // node is free.
+  void Queue(const FtnAddress& to, const std::string& name, const std::string& bytes) {
+    const std::string spool = SpoolFor(to);
+    MakeDirectories(spool);
+    ReplaceFile(spool + "/" + name, bytes);
+    Attach(to);
+  }
+
+  // Lists the newest waiting packet for `to` in its flow file; older ones
+  // still waiting are removed with their lines. Under the node's busy flag;
+  // when the flag stays taken, everything waits for the next run.
+  bool Attach(const FtnAddress& to) {
+    const std::string spool = SpoolFor(to);
+    std::vector<std::pair<uint64_t, std::string>> waiting;
+    for (const std::string& name : Names(spool)) {
+      if (!league::IsPacketFileName(name)) continue;
+      const size_t dash = name.rfind('-');
+      waiting.emplace_back(std::strtoull(name.c_str() + dash + 1, nullptr, 10), name);
+    }
+    if (waiting.empty()) return true;
+    std::sort(waiting.begin(), waiting.end());
+    const std::string base = run_.PathOf(league::OutboundBase(config_, to));
+    MakeDirectories(Parent(base));
+    const std::string busy = base + ".bsy";
+    if (!TakeBusy(busy)) {
+      run_.Log("busy: " + busy + " is held; the packet for " + to.Text() +
+               " waits for the next run");
+      return false;
+    }
+    try {
+      const std::string flow = base + league::FlowExtension(config_.flavour);
+      const std::string newest = spool + "/" + waiting.back().second;
+      std::string text = FileExists(flow) ? ReadWholeFile(flow) : "";
+      std::string kept;
+      bool removed = false, listed = false;
+      size_t start = 0;
+      while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        const size_t next = end == std::string::npos ? text.size() : end + 1;
+        std::string line = text.substr(start, next - start);
+        std::string bare = line;
+        while (!bare.empty() && (bare.back() == '\n' || bare.back() == '\r')) bare.pop_back();
+        start = next;
+        const std::string path = bare.empty() ? "" : bare.substr(bare[0] == '^' ? 1 : 0);
+        if (bare == "^" + newest) listed = true;
+        const bool ours = path.rfind(spool + "/", 0) == 0 && path != newest;
+        if (ours) {
+          removed = true;
+          continue;
+        }
+        if (!line.empty() && line.back() != '\n') line += '\n';
+        kept += line;
+      }
+      for (size_t i = 0; i + 1 < waiting.size(); ++i) {
+        DeleteFile(spool + "/" + waiting[i].second);
+      }
+      if (removed) {
+        if (!listed) kept += "^" + newest + "\n";
+        ReplaceFile(flow, kept);
+      } else if (!listed) {
+        // Whole lines only: a mailer never reads half of one.
+        if (!text.empty() && text.back() != '\n') AppendToFile(flow, "\n");
+        AppendToFile(flow, "^" + newest + "\n");
+      }
+    } catch (...) {
+      unlink(busy.c_str());
+      throw;
+    }
+    unlink(busy.c_str());
+    return true;
+  }
+
+  // Attaches what waits for every destination that has a spool.
+  void AttachAll() {
+    const std::string root = run_.PathOf(config_.spool) + "/" + config_.league;
+    for (const std::string& key : Names(root)) {
+      FtnAddress to;
+      int z = 0, n = 0, f = 0, p = 0;
+      if (std::sscanf(key.c_str(), "%d_%d_%d_%d", &z, &n, &f, &p) != 4) continue;
+      to.zone = z;
+      to.net = n;
+      to.node = f;
+      to.point = p;
+      if (to.Key() != key) continue;
+      Attach(to);
+    }
+  }
+
+ private:
+  // O_CREAT|O_EXCL, tried again after short pauses for at most BusyWait.
+  bool TakeBusy(const std::string& busy) const {
+    double waited = 0;
+    for (;;) {
+      const int fd = open(busy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      if (fd >= 0) {
+        const std::string pid = std::to_string(getpid()) + "\n";
+        if (write(fd, pid.data(), pid.size()) < 0) {
+          // The flag is the file's existence; its text is only for people.
+        }
+        close(fd);
+        return true;
+      }
+      if (errno != EEXIST) throw FileError(ErrorCode::kPathFileAccess, busy);
+      if (waited >= config_.busyWaitSeconds) return false;
+      SleepSeconds(0.25);
+      waited += 0.25;
+    }
+  }
+
+  const LeagueRun& run_;
+  const LeagueConfig& config_;
+};
+
+// ---- the hub's store: per month, per member, the packet that won ----
+
+struct Kept {
+  uint64_t sequence = 0;
+  std::string digest;
+};
+
+
+std::string MonthDir(const LeagueRun& run, const std::string& month) {
+  return run.Home("months/" + month);
+}
+
+std::optional<Kept> ReadKept(const std::string& path) {
+  if (!FileExists(path)) return std::nullopt;
+  RecordReader in(ReadWholeFile(path), path);
+  Kept kept;
+  kept.sequence = std::strtoull(in.ReadText().c_str(), nullptr, 10);
+  kept.digest = in.ReadText();
+  return kept;
+}
+
+std::vector<LeagueRecord> ReadKeptRecords(const std::string& path, const Member& member) {
+  RecordReader in(ReadWholeFile(path), path);
+  in.ReadText();
+  in.ReadText();
+  std::vector<LeagueRecord> records;
+  while (!in.AtEnd()) {
+    LeagueRecord r;
+    r.address = member.address.Text();
+    r.bbs = member.bbsName;
+    r.name = in.ReadText();
+    r.score = RoundToInt32(in.ReadNumber());
+    r.date = in.ReadText();
+    records.push_back(std::move(r));
+  }
+  return records;
+}
+
+Standing StandingOf(const LeagueRecord& r) { return {r.name, r.bbs, r.address, r.score, r.date}; }
+
+// What one toss did, for the hub's rebuild.
+struct TossResult {
+  std::vector<std::string> monthsChanged;
+  bool standingsChanged = false;
+};
+
+class Toss {
+ public:
+  Toss(LeagueRun& run, Outbound& outbound) : run_(run), outbound_(outbound), config_(run.config()) {
+    members_ = run.Members();
+  }
+
+  // Every file of the league's pattern in the inbound, in name order.
+  TossResult Run() {
+    const std::string inbound = run_.PathOf(config_.inbound);
+    for (const std::string& name : Names(inbound)) {
+      if (!league::IsPacketFileName(name)) continue;
+      TossOne(inbound + "/" + name, name);
+    }
+    return result_;
+  }
+
+  // The hub's own month goes in as a member's would.
+  void TakeOwn(const Packet& packet, const std::string& plainDigest) {
+    Member self;
+    self.address = config_.address;
+    self.bbsName = config_.bbsName;
+    Store(packet, self, plainDigest, "");
+  }
+
+ private:
+  void TossOne(const std::string& path, const std::string& name) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) return;
+    if (!S_ISREG(st.st_mode)) return Bad(path, name, "not a regular file");
+    if (static_cast<uint64_t>(st.st_size) > league::kMostPacketBytes) {
+      return Bad(path, name, "larger than a packet may be (" + std::to_string(st.st_size) + " bytes)");
+    }
+    std::string bytes;
+    try {
+      bytes = ReadRegularFile(path, league::kMostPacketBytes);
+    } catch (const FileError&) {
+      return Bad(path, name, "cannot be read");
+    }
+    Packet packet;
+    const Member* sender = nullptr;
+    std::string digest;
+    try {
+      const league::SignedPlain plain = league::InflatePacket(bytes);
+      sender = Signer(plain.signer);
+      if (sender == nullptr) throw PacketError("signed by a key that is not a known sender's");
+      packet = league::OpenPacket(plain, sender->key);
+      digest = league::PlainDigest(plain.plain);
+      CheckHeader(packet, *sender);
+    } catch (const PacketError& e) {
+      return Bad(path, name, e.what());
+    }
+    Store(packet, *sender, digest, name);
+    DeleteFile(path);
+  }
+
+  const Member* Signer(const league::PublicKey& key) {
+    if (config_.role == league::Role::kMember) {
+      if (key != config_.hubKey) return nullptr;
+      hubAsMember_.address = config_.hub;
+      hubAsMember_.key = config_.hubKey;
+      hubAsMember_.bbsName = "hub";
+      return &hubAsMember_;
+    }
+    for (const Member& m : members_) {
+      if (m.key == key) return &m;
+    }
+    return nullptr;
+  }
+
+  void CheckHeader(const Packet& packet, const Member& sender) const {
+    const league::PacketHeader& h = packet.header;
+    if (h.league != config_.league) throw PacketError("for another league (" + h.league + ")");
+    FtnAddress from, to;
+    if (!league::ParseAddress(h.from, from) || !from.SameNode(sender.address)) {
+      throw PacketError("its sender " + h.from + " is not the key's member " +
+                        sender.address.Text());
+    }
+    const bool hub = config_.role == league::Role::kHub;
+    if (hub != (h.kind == PacketKind::kScores)) throw PacketError("a packet of the wrong kind");
+    const bool toUs = league::ParseAddress(h.to, to) && to.SameNode(config_.address);
+    if (!toUs && !(h.to == "*" && !hub)) throw PacketError("addressed to " + h.to);
+  }
+
+  void Bad(const std::string& path, const std::string& name, const std::string& why) {
+    const std::string bad = run_.Home("bad");
+    MakeDirectories(bad);
+    std::string target = bad + "/" + name;
+    for (int i = 1; FileExists(target); ++i) target = bad + "/" + name + "." + std::to_string(i);
+    if (rename(path.c_str(), target.c_str()) != 0) {
+      struct stat st {};
+      if (errno == EXDEV && lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+          static_cast<uint64_t>(st.st_size) <= league::kMostPacketBytes) {
+        ReplaceFileWithCopyOf(target, path);
+      }
+      unlink(path.c_str());
+    }
+    run_.Log("bad " + name + ": " + why);
+  }
+
+  void Store(const Packet& packet, const Member& sender, const std::string& digest,
+             const std::string& name) {
+    if (packet.header.kind == PacketKind::kStandings) return StoreStandings(packet, digest, name);
+    const std::string month = packet.header.month;
+    const std::string dir = MonthDir(run_, month);
+    const std::string file = dir + "/" + sender.address.Key() + ".dat";
+    if (const std::optional<Kept> kept = ReadKept(file)) {
+      if (kept->sequence > packet.header.sequence) {
+        run_.Log("old " + name + ": sequence " + std::to_string(packet.header.sequence) +
+                 " of " + sender.address.Text() + " for " + month + " after " +
+                 std::to_string(kept->sequence));
+        return;
+      }
+      if (kept->sequence == packet.header.sequence) {
+        if (kept->digest != digest) Aside(name, sender, packet.header.sequence);
+        return;
+      }
+    }
+    std::vector<LeagueRecord> records = packet.records;
+    std::sort(records.begin(), records.end(), [](const LeagueRecord& a, const LeagueRecord& b) {
+      return StandsBefore(StandingOf(a), StandingOf(b));
+    });
+    std::string text = WriteRecord({Field::Text(std::to_string(packet.header.sequence)),
+                                    Field::Text(digest)});
+    for (const LeagueRecord& r : records) {
+      text += WriteRecord({Field::Text(r.name), Field::Integer(r.score), Field::Text(r.date)});
+    }
+    MakeDirectories(dir);
+    ReplaceFile(file, text);
+    if (std::find(result_.monthsChanged.begin(), result_.monthsChanged.end(), month) ==
+        result_.monthsChanged.end()) {
+      result_.monthsChanged.push_back(month);
+    }
+  }
+
+  void Aside(const std::string& name, const Member& sender, uint64_t sequence) {
+    const std::string inbound = run_.PathOf(config_.inbound);
+    const std::string aside = run_.Home("aside");
+    MakeDirectories(aside);
+    std::string target = aside + "/" + name;
+    for (int i = 1; FileExists(target); ++i) target = aside + "/" + name + "." + std::to_string(i);
+    if (!name.empty()) ReplaceFileWithCopyOf(target, inbound + "/" + name);
+    run_.Log("aside " + name + ": another packet of " + sender.address.Text() + " with sequence " +
+             std::to_string(sequence) + " was taken first");
+  }
+
+  // A member keeps the newest standings; the month it replaces goes to the history.
+  void StoreStandings(const Packet& packet, const std::string& digest, const std::string& name) {
+    const std::string path = run_.Home("standings.dat");
+    std::optional<Standings> old;
+    if (FileExists(path)) old = ReadStandings(path);
+    if (old && old->sequence >= packet.header.sequence) {
+      if (old->sequence > packet.header.sequence) {
+        run_.Log("old " + name + ": standings " + std::to_string(packet.header.sequence) +
+                 " after " + std::to_string(old->sequence));
+      }
+      (void)digest;
+      return;
+    }
+    Standings s;
+    s.league = packet.header.league;
+    s.month = packet.header.month;
+    s.sequence = packet.header.sequence;
+    for (const LeagueRecord& r : packet.records) s.players.push_back(StandingOf(r));
+    std::stable_sort(s.players.begin(), s.players.end(), StandsBefore);
+    if (old && old->month < s.month) {
+      MakeDirectories(run_.Home("history"));
+      ReplaceFile(run_.Home("history/" + old->month + ".dat"), StandingsText(*old));
+    }
+    if (!old || old->month <= s.month) {
+      ReplaceFile(path, StandingsText(s));
+      result_.standingsChanged = true;
+    } else {
+      // Late standings of a month already closed go to its history.
+      MakeDirectories(run_.Home("history"));
+      ReplaceFile(run_.Home("history/" + s.month + ".dat"), StandingsText(s));
+    }
+  }
+
+  LeagueRun& run_;
+  Outbound& outbound_;
+  const LeagueConfig& config_;
+  std::vector<Member> members_;
+  Member hubAsMember_;
+  TossResult result_;
+};
+
+// The hub: the standings of `month` from every member's kept packet.
+Standings MergeMonth(const LeagueRun& run, const std::string& month,
+                     const std::vector<Member>& members, uint64_t sequence) {
+  Standings s;
+  s.league = run.config().league;
+  s.month = month;
+  s.sequence = sequence;
+  const std::string dir = MonthDir(run, month);
+  std::vector<Member> all = members;
+  Member self;
+  self.address = run.config().address;
+  self.bbsName = run.config().bbsName;
+  all.push_back(self);
+  for (const Member& m : all) {
+    const std::string file = dir + "/" + m.address.Key() + ".dat";
+    if (!FileExists(file)) continue;
+    for (const LeagueRecord& r : ReadKeptRecords(file, m)) s.players.push_back(StandingOf(r));
+  }
+  std::stable_sort(s.players.begin(), s.players.end(), StandsBefore);
+  return s;
+}
+
+Packet StandingsPacket(const LeagueRun& run, const Standings& s) {
+  Packet p;
+  p.header.kind = PacketKind::kStandings;
+  p.header.league = run.config().league;
+  p.header.from = run.config().address.Text();
+  p.header.to = "*";
+  p.header.sequence = s.sequence;
+  p.header.month = s.month;
+  p.header.created = run.UtcNow();
+  p.header.bbsName = run.config().bbsName;
+  for (const Standing& st : s.players) {
+    p.records.push_back({st.address, st.bbs, st.name, st.score, st.date});
+  }
+  return p;
+}
+
+// The hub after a toss or its own send: standings and history rewritten for
+// the months that changed; the newest month's standings sent to every member.
+void HubRebuild(LeagueRun& run, Outbound& outbound, const TossResult& result) {
+  if (result.monthsChanged.empty()) return;
+  const std::vector<Member> members = run.Members();
+  std::vector<std::string> months;
+  for (const std::string& name : Names(run.Home("months"))) {
+    if (league::ValidMonth(name)) months.push_back(name);
+  }
+  if (months.empty()) return;
+  const std::string newest = months.back();
+  for (const std::string& month : result.monthsChanged) {
+    if (month == newest) continue;
+    MakeDirectories(run.Home("history"));
+    ReplaceFile(run.Home("history/" + month + ".dat"),
+                StandingsText(MergeMonth(run, month, members, 0)));
+  }
+  // A month closed by the first packet of the next one is kept as it stood.
+  for (const std::string& month : months) {
+    if (month != newest && !FileExists(run.Home("history/" + month + ".dat"))) {
+      MakeDirectories(run.Home("history"));
+      ReplaceFile(run.Home("history/" + month + ".dat"),
+                  StandingsText(MergeMonth(run, month, members, 0)));
+    }
+  }
+  if (std::find(result.monthsChanged.begin(), result.monthsChanged.end(), newest) ==
+      result.monthsChanged.end()) {
+    return;
+  }
+  const Standings s = MergeMonth(run, newest, members, run.NextSequence());
+  ReplaceFile(run.Home("standings.dat"), StandingsText(s));
+  const std::string bytes = league::EncodePacket(StandingsPacket(run, s), run.ReadSecretKey());
+  const std::string name = league::PacketFileName(s.league, run.config().address, s.sequence);
+  for (const Member& m : members) outbound.Queue(m.address, name, bytes);
+}
+
+// The month of a score table: that of its latest date (a reset writes its
+// own date on every placeholder), else the clock's.
+std::string TableMonth(const ScoreTable& table, const ClockReading& now) {
+  int best = 0;
+  for (const ScoreRecord& r : table.records) best = std::max(best, DateKey(r.date));
+  char text[16];
+  if (best == 0) {
+    std::snprintf(text, sizeof text, "%04d-%02d", now.year % 10000, now.month);
+  } else {
+    std::snprintf(text, sizeof text, "%04d-%02d", best / 10000, best / 100 % 100);
+  }
+  return text;
+}
+
+Packet MonthPacket(const LeagueRun& run, const ClockReading& now) {
+  const LeagueConfig& c = run.config();
+  const ScoreTable table = ReadScoreTable(run.PathOf(kScoreFile));
+  Packet p;
+  p.header.kind = PacketKind::kScores;
+  p.header.league = c.league;
+  p.header.from = c.address.Text();
+  p.header.to = c.hub.Text();
+  p.header.month = TableMonth(table, now);
+  p.header.created = run.UtcNow();
+  p.header.bbsName = c.bbsName;
+  for (const ScoreRecord& r : table.records) {
+    // The placeholders of a fresh month are nobody's scores.
+    if (r.name == "Nobody" && r.score == 0) continue;
+    if (!league::SafeName(r.name) || !league::ValidDate(r.date)) continue;
+    p.records.push_back({c.address.Text(), c.bbsName, r.name, r.score, r.date});
+  }
+  return p;
+}
+
+int Send(LeagueRun& run, const ClockReading& now) {
+  Outbound outbound(run);
+  NodeLock lock(run.Home(""));
+  Packet packet = MonthPacket(run, now);
+  const league::SecretKey key = run.ReadSecretKey();
+  packet.header.sequence = run.NextSequence();
+  if (run.config().role == league::Role::kHub) {
+    Toss toss(run, outbound);
+    const std::string bytes = league::EncodePacket(packet, key);
+    const league::SignedPlain plain = league::InflatePacket(bytes);
+    toss.TakeOwn(packet, league::PlainDigest(plain.plain));
+    TossResult result;
+    result.monthsChanged.push_back(packet.header.month);
+    HubRebuild(run, outbound, result);
+  } else {
+    const std::string name =
+        league::PacketFileName(run.config().league, run.config().address, packet.header.sequence);
+    outbound.Queue(run.config().hub, name, league::EncodePacket(packet, key));
+  }
+  outbound.AttachAll();
+  return kDone;
+}
+
+void RefreshBulletins(const LeagueRun& run) {
+  if (!FileExists(run.PathOf(kConfigFile))) return;
+  WriteLeagueBulletins(run.dir(), ReadGameConfig(run.PathOf(kConfigFile)));
+  RebuildNamedPage(run.dir());
+}
+
+int TossAll(LeagueRun& run) {
+  Outbound outbound(run);
+  NodeLock lock(run.Home(""));
+  Toss toss(run, outbound);
+  const TossResult result = toss.Run();
+  if (run.config().role == league::Role::kHub) {
+    HubRebuild(run, outbound, result);
+  }
+  if (result.standingsChanged || !result.monthsChanged.empty()) RefreshBulletins(run);
+  outbound.AttachAll();
+  return kDone;
+}
+
+std::string PublicLine(const GameDir& dir, const league::PublicKey& key) {
+  const std::string hex = league::HexText(key.data(), key.size());
+  const std::string file = dir.Path(league::kLeagueConfigFile);
+  if (!FileExists(file)) return hex;
+  try {
+    const LeagueConfig c = league::ParseLeagueConfig(ReadWholeFile(file), file);
+    if (c.role == league::Role::kHub) return "HubKey " + hex;
+    return c.address.Text() + " " + hex + " " + c.bbsName;
+  } catch (const league::LeagueConfigError&) {
+    return hex;
+  }
+}
+
+std::string SecretKeyPath(const GameDir& dir) {
+  const std::string file = dir.Path(league::kLeagueConfigFile);
+  if (FileExists(file)) {
+    try {
+      return dir.Path(league::ParseLeagueConfig(ReadWholeFile(file), file).secretKeyFile);
+    } catch (const league::LeagueConfigError&) {
+    }
+  }
+  return dir.Path(std::string(league::kLeagueDir) + "/secret.key");
+}
+
+int KeyGen(const LeagueSetup& setup) {
+  const std::string path = SecretKeyPath(setup.dir);
+  MakeDirectories(Parent(path));
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    *setup.err << "tglaux: " << path
+               << (errno == EEXIST ? ": a secret key is there already; it is kept\n"
+                                   : ": cannot be created\n");
+    return kStopped;
+  }
+  league::PublicKey pk;
+  league::SecretKey sk;
+  league::MakeKeyPair(pk, sk);
+  const std::string text = league::SecretKeyText(sk);
+  const bool written = fchmod(fd, 0600) == 0 &&
+                       write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+                       fsync(fd) == 0;
+  close(fd);
+  if (!written) {
+    unlink(path.c_str());
+    *setup.err << "tglaux: " << path << ": cannot be written\n";
+    return kStopped;
+  }
+  *setup.out << PublicLine(setup.dir, pk) << '\n';
+  return kDone;
+}
+
+int PubKey(const LeagueSetup& setup) {
+  const std::string path = SecretKeyPath(setup.dir);
+  const league::SecretKey sk = league::ParseSecretKey(ReadRegularFile(path, 4096), path);
+  *setup.out << PublicLine(setup.dir, league::PublicOf(sk)) << '\n';
+  return kDone;
+}
+
+// ---- bulletins ----
+
+constexpr char kEsc = '\x1b';
+std::string Csi(std::string_view body) { return std::string(1, kEsc) + "[" + std::string(body); }
+std::string Row(int row) { return Csi(PlainNumber(row) + "H"); }
+
+std::string ColourLeagueBulletin(const Standings& s) {
+  const std::string h(1, '\xC4');
+  auto rep = [](char c, size_t n) { return std::string(n, c); };
+  std::string text;
+  text += WriteLine(Csi("40m") + Csi("2J") + Csi("2H"));
+  text += WriteLine(Row(3) + Csi("21C") + Csi("0;1m") + '\xDA' + rep('\xC4', 32) + '\xBF');
+  text += WriteLine(Row(4) + Csi("21C") + '\xB3' + Csi("5C") + Csi("36m") +
+                    "T A N G L O O M  ' S !!    " + Csi("37m") + '\xB3');
+  text += WriteLine(Row(5) + Csi("21C") + '\xC0' + rep('\xC4', 5) + '\xC2' + rep('\xC4', 20) +
+                    '\xC2' + rep('\xC4', 5) + '\xD9');
+  text += WriteLine(Row(6) + Csi("27C") + '\xB3' + "  " + Csi("33m") + "LEAGUE TOP TEN!   " +
+                    Csi("37m") + '\xB3');
+  text += WriteLine(Row(7) + Csi("27C") + '\xC0' + rep('\xC4', 20) + '\xD9');
+  text += WriteLine(Row(8));
+  text += WriteLine(Row(9) + Csi("8C") + Csi("1;32m") + "Player Name" + Csi("16C") + "BBS" +
+                    Csi("18C") + "Score" + Csi("6C") + "Date");
+  for (size_t i = 0; i < 10 && i < s.players.size(); ++i) {
+    const Standing& p = s.players[i];
+    const int row = static_cast<int>(i) + 10;
+    const std::string label = i < 9 ? PlainNumber(i + 1) + " " : PlainNumber(i + 1);
+    text += WriteLine(Row(row) + "  " + Csi("0m") + label + h + Csi("1;34m") + '\x10' + " " +
+                      Cut(p.name, 24) + Row(row) + Csi("34C") + Csi("1;35m") + Cut(p.bbs, 20) +
+                      Row(row) + Csi("55C") + Csi("1;34m") + SpacedNumber(p.score) + Row(row) +
+                      Csi("66C") + p.date);
+  }
+  text += WriteLine(Row(21) + Csi("6C") + Csi("36m") + "League " + s.league + ", month " +
+                    s.month + Csi("0m"));
+  return text;
+}
+
+std::string PlainLeagueBulletin(const Standings& s) {
+  const std::string rule = WriteLine("  " + std::string(75, '\xDF'));
+  std::string text;
+  text += WriteLine("");
+  text += WriteLine("  Tangloom's League Top 10 Players!" + std::string(30, ' ') + "Version 3.00");
+  text += rule;
+  text += WriteLine("   " + PadTo("NAME", 28) + PadTo("BBS", 22) + PadTo("LAST PLAYED", 17) +
+                    "SCORE");
+  text += WriteLine("  " + std::string(75, '\xDC'));
+  text += WriteLine("");
+  for (size_t i = 0; i < 10 && i < s.players.size(); ++i) {
+    const Standing& p = s.players[i];
+    text += WriteLine("   " + PadTo(p.name, 28) + PadTo(p.bbs, 22) + PadTo(p.date, 17) +
+                      Trimmed(SpacedNumber(p.score)));
+  }
+  text += WriteLine("");
+  text += WriteLine("  League " + s.league + ", month " + s.month);
+  text += rule;
+  return text;
+}
+
+Standings CurrentStandings(const GameDir& dir) {
+  const std::string path = dir.Path(std::string(league::kLeagueDir) + "/standings.dat");
+  if (FileExists(path)) return ReadStandings(path);
+  Standings none;
+  const std::string cfg = dir.Path(league::kLeagueConfigFile);
+  try {
+    none.league = league::ParseLeagueConfig(ReadWholeFile(cfg), cfg).league;
+  } catch (const league::LeagueConfigError&) {
+  }
+  none.month = "-";
+  return none;
+}
+
+std::string Beside(const GameDir& dir, const std::string& bulletin, const char* name) {
+  const std::string path = dir.Path(bulletin);
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? dir.Path(name) : path.substr(0, slash + 1) + name;
+}
+
+}  // namespace
+
+bool StandsBefore(const Standing& a, const Standing& b) {
+  if (a.score != b.score) return a.score > b.score;
+  const int da = DateKey(a.date), db = DateKey(b.date);
+  if (da != db) return da < db;
+  if (a.bbs != b.bbs) return a.bbs < b.bbs;
+  return a.name < b.name;
+}
+
+std::string StandingsText(const Standings& s) {
+  std::string text = WriteRecord({Field::Text(s.league), Field::Text(s.month),
+                                  Field::Text(std::to_string(s.sequence))});
+  for (const Standing& p : s.players) {
+    text += WriteRecord({Field::Text(p.name), Field::Text(p.bbs), Field::Text(p.address),
+                         Field::Integer(p.score), Field::Text(p.date)});
+  }
+  return text;
+}
+
+Standings ReadStandings(const std::string& path) {
+  RecordReader in(ReadWholeFile(path), path);
+  Standings s;
+  s.league = in.ReadText();
+  s.month = in.ReadText();
+  s.sequence = std::strtoull(in.ReadText().c_str(), nullptr, 10);
+  while (!in.AtEnd()) {
+    Standing p;
+    p.name = in.ReadText();
+    p.bbs = in.ReadText();
+    p.address = in.ReadText();
+    p.score = RoundToInt32(in.ReadNumber());
+    p.date = in.ReadText();
+    s.players.push_back(std::move(p));
+  }
+  return s;
+}
+
+bool LeagueConfigured(const GameDir& dir) {
+  return FileExists(dir.Path(league::kLeagueConfigFile));
+}
+
+void WriteLeagueBulletins(const GameDir& dir, const GameConfig& config) {
+  if (!LeagueConfigured(dir)) return;
+  const Standings s = CurrentStandings(dir);
+  const std::string colour = ColourLeagueBulletin(s);
+  ReplaceFile(dir.Path(league::kLeagueBulletinFile), colour);
+  ReplaceFile(Beside(dir, config.ColourBulletinFile, "league.ans"), colour);
+  ReplaceFile(Beside(dir, config.PlainBulletinFile, "league.asc"), PlainLeagueBulletin(s));
+}
+
+std::string WithLeagueSection(const GameDir& dir, std::string page) {
+  if (!LeagueConfigured(dir)) return page;
+  const Standings s = CurrentStandings(dir);
+  std::string section =
+      "<h2>LEAGUE TOP TEN!</h2>\n"
+      "<table>\n"
+      "<thead><tr><th class=\"place\"></th><th>Player Name</th><th>BBS</th>"
+      "<th class=\"score\">Score</th><th class=\"date\">Last Played</th></tr></thead>\n"
+      "<tbody>\n";
+  for (size_t i = 0; i < 10 && i < s.players.size(); ++i) {
+    const Standing& p = s.players[i];
+    section += "<tr><td class=\"place\">" + std::to_string(i + 1) + "</td><td>" +
+               HtmlText(p.name) + "</td><td>" + HtmlText(p.bbs) + "</td><td class=\"score\">" +
+               PlainNumber(p.score) + "</td><td class=\"date\">" + HtmlText(p.date) +
+               "</td></tr>\n";
+  }
+  section += "</tbody>\n</table>\n<p>League " + HtmlText(s.league) + ", month " +
+             HtmlText(s.month) + "</p>\n";
+  size_t at = page.rfind("</main>");
+  if (at == std::string::npos) at = page.rfind("</body>");
+  if (at == std::string::npos) at = page.size();
+  page.insert(at, section);
+  return page;
+}
+
+int RunLeague(const std::string& word, const LeagueSetup& setup) {
+  try {
+    if (word == "KEYGEN") return KeyGen(setup);
+    if (word == "PUBKEY") return PubKey(setup);
+    if (word != "SEND" && word != "TOSS") {
+      *setup.err << "usage: tglaux LEAGUE KEYGEN|PUBKEY|SEND|TOSS\n";
+      return kNoWord;
+    }
+    LeagueRun run(setup);
+    if (word == "SEND") return Send(run, setup.clock());
+    return TossAll(run);
+  } catch (const league::LeagueConfigError& e) {
+    *setup.err << "tglaux: " << e.file() << ":" << e.line() << ": " << e.what() << '\n';
+  } catch (const PacketError& e) {
+    *setup.err << "tglaux: league: " << e.what() << '\n';
+  } catch (const FileError& e) {
+    *setup.err << StopText(e) << '\n' << GameFileLine("tglaux", e) << '\n';
+  }
+  return kStopped;
+}
+
+std::vector<LeagueFinding> CheckLeague(const GameDir& dir) {
+  std::vector<LeagueFinding> findings;
+  const std::string file = dir.Path(league::kLeagueConfigFile);
+  if (!FileExists(file)) return findings;
+  LeagueConfig c;
+  try {
+    c = league::ParseLeagueConfig(ReadWholeFile(file), league::kLeagueConfigFile);
+  } catch (const league::LeagueConfigError& e) {
+    findings.push_back({0, e.file(), e.line(), e.what()});
+    return findings;
+  }
+  const std::string keyPath = dir.Path(c.secretKeyFile);
+  struct stat st {};
+  if (stat(keyPath.c_str(), &st) != 0) {
+    findings.push_back({0, c.secretKeyFile, 0, "missing; tglaux league keygen makes it"});
+  } else if ((st.st_mode & 0007) != 0) {
+    findings.push_back({0, c.secretKeyFile, 0, "others may read the secret key; chmod o-rwx it"});
+  } else {
+    try {
+      league::ParseSecretKey(ReadRegularFile(keyPath, 4096), c.secretKeyFile);
+    } catch (const league::LeagueConfigError& e) {
+      findings.push_back({0, e.file(), e.line(), e.what()});
+    } catch (const FileError&) {
+      findings.push_back({0, c.secretKeyFile, 0, "cannot be read"});
+    }
+  }
+  if (c.role == league::Role::kHub) {
+    try {
+      const std::vector<Member> members =
+          league::ParseMembers(ReadWholeFile(dir.Path(c.membersFile)), c.membersFile);
+      if (members.empty()) findings.push_back({1, c.membersFile, 0, "no members listed yet"});
+    } catch (const league::LeagueConfigError& e) {
+      findings.push_back({0, e.file(), e.line(), e.what()});
+    } catch (const FileError&) {
+      findings.push_back({0, c.membersFile, 0, "missing; one line per member"});
+    }
+  }
+  for (const auto& [name, path] : {std::pair{"Outbound", c.outbound}, {"Inbound", c.inbound}}) {
+    struct stat ds {};
+    if (stat(dir.Path(path).c_str(), &ds) != 0 || !S_ISDIR(ds.st_mode)) {
+      findings.push_back({0, league::kLeagueConfigFile, 0,
+                          std::string(name) + " " + path + " is not a directory"});
+    }
+  }
+  return findings;
+}
+
+}  // namespace tangloom::util
