@@ -103,8 +103,8 @@ bool ParseAddress(std::string_view text, FtnAddress& address) {
 
 LeagueConfig ParseLeagueConfig(std::string_view bytes, const std::string& file) {
   LeagueConfig config;
-  bool haveLeague = false, haveName = false, haveAddress = false, haveRole = false,
-       haveHub = false, haveOut = false, haveIn = false, haveKey = false, haveZone = false;
+  bool haveLeague = false, haveName = false, haveAddress = false, haveRole = false, haveHub = false,
+       haveOut = false, haveIn = false, haveKey = false, haveZone = false;
   int lastLine = 0;
   for (const auto& [number, line] : Lines(bytes)) {
     lastLine = number;
@@ -122,12 +122,14 @@ LeagueConfig ParseLeagueConfig(std::string_view bytes, const std::string& file) 
       config.league = value;
       haveLeague = true;
     } else if (keyword == "BBSNAME") {
-      if (!SafeField(value)) fail("BBSName: printable ASCII up to 64 bytes, no \"/\", \"\\\" or \"..\"");
+      if (!SafeField(value))
+        fail("BBSName: printable ASCII up to 64 bytes, no \"/\", \"\\\" or \"..\"");
       config.bbsName = value;
       haveName = true;
     } else if (keyword == "ADDRESS" || keyword == "HUB") {
       FtnAddress a;
-      if (!ParseAddress(value, a)) fail(keyword + ": not an FTN address zone:net/node[.point][@domain]");
+      if (!ParseAddress(value, a))
+        fail(keyword + ": not an FTN address zone:net/node[.point][@domain]");
       (keyword == "HUB" ? config.hub : config.address) = a;
       (keyword == "HUB" ? haveHub : haveAddress) = true;
     } else if (keyword == "ROLE") {
@@ -137,7 +139,8 @@ LeagueConfig ParseLeagueConfig(std::string_view bytes, const std::string& file) 
       haveRole = true;
     } else if (keyword == "OUTBOUND") {
       config.outbound = value;
-      while (config.outbound.size() > 1 && config.outbound.back() == '/') config.outbound.pop_back();
+      while (config.outbound.size() > 1 && config.outbound.back() == '/')
+        config.outbound.pop_back();
       haveOut = true;
     } else if (keyword == "INBOUND") {
       config.inbound = value;
@@ -166,7 +169,8 @@ LeagueConfig ParseLeagueConfig(std::string_view bytes, const std::string& file) 
     } else if (keyword == "SPOOL") {
       config.spool = value;
     } else if (keyword == "DEFAULTZONE") {
-      if (!Number(value, config.defaultZone) || config.defaultZone == 0) fail("DefaultZone: 1-65535");
+      if (!Number(value, config.defaultZone) || config.defaultZone == 0)
+        fail("DefaultZone: 1-65535");
       haveZone = true;
     } else if (keyword == "BUSYWAIT") {
       int seconds = 0;
@@ -176,7 +180,9 @@ LeagueConfig ParseLeagueConfig(std::string_view bytes, const std::string& file) 
       fail("unknown keyword " + keyword);
     }
   }
-  auto missing = [&](const char* what) { throw LeagueConfigError(file, lastLine, std::string(what) + " is missing"); };
+  auto missing = [&](const char* what) {
+    throw LeagueConfigError(file, lastLine, std::string(what) + " is missing");
+  };
   if (!haveLeague) missing("League");
   if (!haveName) missing("BBSName");
   if (!haveAddress) missing("Address");
@@ -219,7 +225,8 @@ std::vector<Member> ParseMembers(std::string_view bytes, const std::string& file
     }
     m.bbsName = Trimmed(line.substr(second + 1));
     if (!SafeField(m.bbsName)) {
-      throw LeagueConfigError(file, number, "the BBS name: printable ASCII, no \"/\", \"\\\" or \"..\"");
+      throw LeagueConfigError(file, number,
+                              "the BBS name: printable ASCII, no \"/\", \"\\\" or \"..\"");
     }
     for (const Member& other : members) {
       if (other.address.SameNode(m.address) || other.key == m.key) {
@@ -291,8 +298,8 @@ bool IsPacketFileName(std::string_view name) {
     return false;
   }
   for (const char c : name) {
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-                    c == '.';
+    const bool ok =
+        (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
     if (!ok) return false;
   }
   return name.find("..") == std::string_view::npos;

@@ -16,8 +16,8 @@ struct Keys {
 
 Packet Sample() {
   Packet p;
-  p.header = {PacketKind::kScores, "TGL", "21:1/200@fsxnet", "21:1/100@fsxnet", 7, "2027-01",
-              1798934400, "Member One"};
+  p.header = {PacketKind::kScores, "TGL",      "21:1/200@fsxnet", "21:1/100@fsxnet", 7,
+              "2027-01",           1798934400, "Member One"};
   p.records = {{"", "", "Ann Smith", 1500, "01-02-2027"}, {"", "", "Bo 'Q'", -20, "01-03-2027"}};
   return p;
 }
@@ -101,7 +101,8 @@ TEST(LeaguePacket, ACompressedBombStopsAtItsDeclaredSize) {
   z.resize(size);
   std::string file = std::string("TGLZ\x01\0\0\0", 8) + std::string("\x00\x10\x00\x00", 4) + z;
   EXPECT_EQ(Error([&] { InflatePacket(file); }), "inflates past its declared size");
-  EXPECT_EQ(Error([&] { InflatePacket(file, 1000); }), "declares more bytes than a packet may hold");
+  EXPECT_EQ(Error([&] { InflatePacket(file, 1000); }),
+            "declares more bytes than a packet may hold");
 }
 
 TEST(LeaguePacket, FieldsOutOfTheirSafeFormAreRefusedAfterTheSignature) {

@@ -63,7 +63,7 @@ class Game {
 
   GameOutcome Play() {
     GameOutcome outcome;
-    outcome.finished = Opening() && GameScreen() && Puzzles() && End() && Goodbye();
+    outcome.finished = Opening() && GameScreen() && Puzzles() && End() && League() && Goodbye();
     outcome.score = score_;
     outcome.endedAt = endedAt_;
     return outcome;
@@ -242,6 +242,16 @@ class Game {
       EXPECT_EQ(Field(screen_, row, 36, 20), NumberText(first ? score_ : 0));
       EXPECT_EQ(screen_.Text(row, 56, 11), (first ? Today() : "12-01-2026") + " ");
     }
+    EXPECT_EQ(screen_.Row(23), kPressEnter);
+    return true;
+  }
+
+  bool League() {
+    if (!script_.leagueTopTen) return true;
+    if (!Step("\r", "LEAGUE TOP TEN?", "league question")) return false;
+    ExpectCentred(screen_, 21, "Would you like to see the LEAGUE TOP TEN?");
+    if (!Step("y", "to Continue", "league top ten")) return false;
+    script_.leagueTopTen(screen_);
     EXPECT_EQ(screen_.Row(23), kPressEnter);
     return true;
   }

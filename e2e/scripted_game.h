@@ -8,6 +8,7 @@
 #include <string>
 
 #include "e2e/caller.h"
+#include "e2e/caller_screen.h"
 #include "e2e/game_dir.h"
 
 namespace tangloom::e2e {
@@ -31,6 +32,9 @@ struct GameScript {
   bool seeTopTen = true;
   /// The top ten as a fresh sample gives it: the caller, then nine "Nobody".
   bool topTenOfOne = true;
+  /// With a league: the question after the top ten is answered "Y" and the
+  /// league's top ten handed to this check.
+  std::function<void(const CallerScreen&)> leagueTopTen;
 };
 
 struct GameOutcome {

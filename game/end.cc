@@ -46,7 +46,8 @@ void Game::EndOfGame() {
     door_.printer().ClearScreen();
     PrintCentred("Would you like to see the LEAGUE TOP TEN?", {.fg = 2, .row = 21});
     door_.input().InputLine(1, 60, 0, 0);
-    if (UpperCased(door_.input().InputText()) == "Y") door_.ShowFile(league::kLeagueBulletinFile, 0);
+    if (UpperCased(door_.input().InputText()) == "Y")
+      door_.ShowFile(league::kLeagueBulletinFile, 0);
     if (door_.input().InputText() == "-1") door_.DoorExit("Y");
     door_.input().PressEnter();
   }

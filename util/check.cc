@@ -150,7 +150,8 @@ class Checker {
     CheckGameFiles(config);
     CheckScreens();
     if (config) CheckBulletins(*config);
-    for (const LeagueFinding& f : CheckLeague(dir_)) findings_.Add(Severity(f.severity), f.file, f.line, f.text);
+    for (const LeagueFinding& f : CheckLeague(dir_))
+      findings_.Add(Severity(f.severity), f.file, f.line, f.text);
     Summarise();
     return findings_.errors() == 0 ? 0 : 1;
   }

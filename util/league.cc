@@ -282,7 +282,6 @@ struct Kept {
   std::string digest;
 };
 
-
 std::string MonthDir(const LeagueRun& run, const std::string& month) {
   return run.Home("months/" + month);
 }
@@ -313,7 +312,9 @@ std::vector<LeagueRecord> ReadKeptRecords(const std::string& path, const Member&
   return records;
 }
 
-Standing StandingOf(const LeagueRecord& r) { return {r.name, r.bbs, r.address, r.score, r.date}; }
+Standing StandingOf(const LeagueRecord& r) {
+  return {r.name, r.bbs, r.address, r.score, r.date};
+}
 
 // What one toss did, for the hub's rebuild.
 struct TossResult {
@@ -351,7 +352,8 @@ class Toss {
     if (lstat(path.c_str(), &st) != 0) return;
     if (!S_ISREG(st.st_mode)) return Bad(path, name, "not a regular file");
     if (static_cast<uint64_t>(st.st_size) > league::kMostPacketBytes) {
-      return Bad(path, name, "larger than a packet may be (" + std::to_string(st.st_size) + " bytes)");
+      return Bad(path, name,
+                 "larger than a packet may be (" + std::to_string(st.st_size) + " bytes)");
     }
     std::string bytes;
     try {
@@ -428,8 +430,8 @@ class Toss {
     const std::string file = dir + "/" + sender.address.Key() + ".dat";
     if (const std::optional<Kept> kept = ReadKept(file)) {
       if (kept->sequence > packet.header.sequence) {
-        run_.Log("old " + name + ": sequence " + std::to_string(packet.header.sequence) +
-                 " of " + sender.address.Text() + " for " + month + " after " +
+        run_.Log("old " + name + ": sequence " + std::to_string(packet.header.sequence) + " of " +
+                 sender.address.Text() + " for " + month + " after " +
                  std::to_string(kept->sequence));
         return;
       }
@@ -442,8 +444,8 @@ class Toss {
     std::sort(records.begin(), records.end(), [](const LeagueRecord& a, const LeagueRecord& b) {
       return StandsBefore(StandingOf(a), StandingOf(b));
     });
-    std::string text = WriteRecord({Field::Text(std::to_string(packet.header.sequence)),
-                                    Field::Text(digest)});
+    std::string text =
+        WriteRecord({Field::Text(std::to_string(packet.header.sequence)), Field::Text(digest)});
     for (const LeagueRecord& r : records) {
       text += WriteRecord({Field::Text(r.name), Field::Integer(r.score), Field::Text(r.date)});
     }
@@ -718,8 +720,12 @@ int PubKey(const LeagueSetup& setup) {
 // ---- bulletins ----
 
 constexpr char kEsc = '\x1b';
-std::string Csi(std::string_view body) { return std::string(1, kEsc) + "[" + std::string(body); }
-std::string Row(int row) { return Csi(PlainNumber(row) + "H"); }
+std::string Csi(std::string_view body) {
+  return std::string(1, kEsc) + "[" + std::string(body);
+}
+std::string Row(int row) {
+  return Csi(PlainNumber(row) + "H");
+}
 
 std::string ColourLeagueBulletin(const Standings& s) {
   const std::string h(1, '\xC4');
@@ -746,8 +752,8 @@ std::string ColourLeagueBulletin(const Standings& s) {
                       Row(row) + Csi("55C") + Csi("1;34m") + SpacedNumber(p.score) + Row(row) +
                       Csi("66C") + p.date);
   }
-  text += WriteLine(Row(21) + Csi("6C") + Csi("36m") + "League " + s.league + ", month " +
-                    s.month + Csi("0m"));
+  text += WriteLine(Row(21) + Csi("6C") + Csi("36m") + "League " + s.league + ", month " + s.month +
+                    Csi("0m"));
   return text;
 }
 
@@ -757,8 +763,8 @@ std::string PlainLeagueBulletin(const Standings& s) {
   text += WriteLine("");
   text += WriteLine("  Tangloom's League Top 10 Players!" + std::string(30, ' ') + "Version 3.00");
   text += rule;
-  text += WriteLine("   " + PadTo("NAME", 28) + PadTo("BBS", 22) + PadTo("LAST PLAYED", 17) +
-                    "SCORE");
+  text +=
+      WriteLine("   " + PadTo("NAME", 28) + PadTo("BBS", 22) + PadTo("LAST PLAYED", 17) + "SCORE");
   text += WriteLine("  " + std::string(75, '\xDC'));
   text += WriteLine("");
   for (size_t i = 0; i < 10 && i < s.players.size(); ++i) {
@@ -802,8 +808,8 @@ bool StandsBefore(const Standing& a, const Standing& b) {
 }
 
 std::string StandingsText(const Standings& s) {
-  std::string text = WriteRecord({Field::Text(s.league), Field::Text(s.month),
-                                  Field::Text(std::to_string(s.sequence))});
+  std::string text = WriteRecord(
+      {Field::Text(s.league), Field::Text(s.month), Field::Text(std::to_string(s.sequence))});
   for (const Standing& p : s.players) {
     text += WriteRecord({Field::Text(p.name), Field::Text(p.bbs), Field::Text(p.address),
                          Field::Integer(p.score), Field::Text(p.date)});
@@ -853,10 +859,9 @@ std::string WithLeagueSection(const GameDir& dir, std::string page) {
       "<tbody>\n";
   for (size_t i = 0; i < 10 && i < s.players.size(); ++i) {
     const Standing& p = s.players[i];
-    section += "<tr><td class=\"place\">" + std::to_string(i + 1) + "</td><td>" +
-               HtmlText(p.name) + "</td><td>" + HtmlText(p.bbs) + "</td><td class=\"score\">" +
-               PlainNumber(p.score) + "</td><td class=\"date\">" + HtmlText(p.date) +
-               "</td></tr>\n";
+    section += "<tr><td class=\"place\">" + std::to_string(i + 1) + "</td><td>" + HtmlText(p.name) +
+               "</td><td>" + HtmlText(p.bbs) + "</td><td class=\"score\">" + PlainNumber(p.score) +
+               "</td><td class=\"date\">" + HtmlText(p.date) + "</td></tr>\n";
   }
   section += "</tbody>\n</table>\n<p>League " + HtmlText(s.league) + ", month " +
              HtmlText(s.month) + "</p>\n";

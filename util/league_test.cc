@@ -34,7 +34,9 @@ struct Node {
   league::SecretKey sec{};
 };
 
-std::string Slurp(const std::string& path) { return tangloom::testing::ReadFile(path); }
+std::string Slurp(const std::string& path) {
+  return tangloom::testing::ReadFile(path);
+}
 
 void Put(const std::string& path, const std::string& bytes) {
   fs::create_directories(fs::path(path).parent_path());
@@ -91,8 +93,8 @@ class LeagueTest : public ::testing::Test {
 
   int League(const Node& n, const std::string& word) {
     err_.str("");
-    const LeagueSetup setup{GameDir(n.dir), [] { return TestDay(); },
-                            [this] { return utc_; }, &out_, &err_};
+    const LeagueSetup setup{GameDir(n.dir), [] { return TestDay(); }, [this] { return utc_; },
+                            &out_, &err_};
     return RunLeague(word, setup);
   }
 
@@ -165,8 +167,9 @@ TEST_F(LeagueTest, ScoresOfBothMembersComeBackAsOneTableOnEveryMember) {
   EXPECT_EQ(Slurp(one_.dir + "/league.asc"),
             Slurp(one_.dir + "/league.asc"));  // written by the toss
   const std::string plain = Slurp(one_.dir + "/league.asc");
-  EXPECT_NE(plain.find("   Bo                          Member Two            12-21-2024       1200\r\n"),
-            std::string::npos)
+  EXPECT_NE(
+      plain.find("   Bo                          Member Two            12-21-2024       1200\r\n"),
+      std::string::npos)
       << plain;
   EXPECT_EQ(Log(hub_), "");
 }
@@ -178,7 +181,8 @@ TEST_F(LeagueTest, ANewerPacketReplacesOneStillWaiting) {
   Play(one_, {{"Ann", "12-21-2024", 950}});
   ASSERT_EQ(League(one_, "SEND"), 0);
   const std::string spool = one_.dir + "/tangloom-spool/TGL/21_1_100_0/";
-  EXPECT_EQ(Slurp(one_.dir + "/out/00010064.flo"), "^" + spool + "tgl-tgl-21_1_200_0-1734775873.tgl\n");
+  EXPECT_EQ(Slurp(one_.dir + "/out/00010064.flo"),
+            "^" + spool + "tgl-tgl-21_1_200_0-1734775873.tgl\n");
   EXPECT_FALSE(fs::exists(spool + "tgl-tgl-21_1_200_0-1734775872.tgl"));
 }
 
@@ -233,7 +237,8 @@ TEST_F(LeagueTest, HostileInputIsNeverMerged) {
        [&](const std::string& in) {
          Put(in + "/tgl-a-3.tgl", ScoresPacket(one_, 1734775901, "Eve", 99999, two_.sec));
        },
-       "bad", "bad tgl-a-3.tgl: its sender 21:1/200@fsxnet is not the key's member 21:1/300@fsxnet"},
+       "bad",
+       "bad tgl-a-3.tgl: its sender 21:1/200@fsxnet is not the key's member 21:1/300@fsxnet"},
       {"a sender not in the members file",
        [&](const std::string& in) {
          Put(in + "/tgl-a-4.tgl", ScoresPacket(one_, 1734775902, "Eve", 99999, stranger));
@@ -262,8 +267,8 @@ TEST_F(LeagueTest, HostileInputIsNeverMerged) {
       {"dot dot in a field",
        [&](const std::string& in) {
          Packet p;
-         p.header = {PacketKind::kScores, "..", one_.address, hub_.address, 1734775903, "2024-12",
-                     1, one_.bbs};
+         p.header = {PacketKind::kScores, "..", one_.address, hub_.address, 1734775903,
+                     "2024-12",           1,    one_.bbs};
          Put(in + "/tgl-a-8.tgl", league::EncodePacket(p, one_.sec));
        },
        "bad", "bad tgl-a-8.tgl: a header field not in its safe form"},
@@ -282,8 +287,14 @@ TEST_F(LeagueTest, HostileInputIsNeverMerged) {
       {"standings sent to the hub",
        [&](const std::string& in) {
          Packet p;
-         p.header = {PacketKind::kStandings, "TGL", one_.address, hub_.address, 1734775905,
-                     "2024-12", 1, one_.bbs};
+         p.header = {PacketKind::kStandings,
+                     "TGL",
+                     one_.address,
+                     hub_.address,
+                     1734775905,
+                     "2024-12",
+                     1,
+                     one_.bbs};
          Put(in + "/tgl-a-11.tgl", league::EncodePacket(p, one_.sec));
        },
        "bad", "bad tgl-a-11.tgl: a packet of the wrong kind"},
@@ -296,7 +307,8 @@ TEST_F(LeagueTest, HostileInputIsNeverMerged) {
     ASSERT_EQ(League(hub_, "TOSS"), 0) << c.what << err_.str();
     EXPECT_EQ(Slurp(hub_.dir + "/league/standings.dat"), good) << c.what;
     EXPECT_NE(Log(hub_).find(c.logged), std::string::npos) << c.what << ": " << Log(hub_);
-    const std::string name = c.logged.substr(c.logged.find(' ') + 1, c.logged.find(':') - c.logged.find(' ') - 1);
+    const std::string name =
+        c.logged.substr(c.logged.find(' ') + 1, c.logged.find(':') - c.logged.find(' ') - 1);
     if (*c.where != '\0') {
       EXPECT_TRUE(fs::exists(hub_.dir + "/league/" + c.where + "/" + name)) << c.what;
     }
@@ -305,7 +317,8 @@ TEST_F(LeagueTest, HostileInputIsNeverMerged) {
   // A good packet after all that is still taken.
   Put(inbound + "/tgl-b.tgl", ScoresPacket(one_, 1734775999, "Ann", 1000, one_.sec));
   ASSERT_EQ(League(hub_, "TOSS"), 0);
-  EXPECT_NE(Slurp(hub_.dir + "/league/standings.dat").find("\"Ann\",\"Member One\",\"21:1/200@fsxnet\",1000,"),
+  EXPECT_NE(Slurp(hub_.dir + "/league/standings.dat")
+                .find("\"Ann\",\"Member One\",\"21:1/200@fsxnet\",1000,"),
             std::string::npos);
   // A member takes standings only under the hub's key.
   Packet fake;
@@ -338,7 +351,8 @@ TEST_F(LeagueTest, KillNineDuringATossLosesNothing) {
   }
   const std::string expected = Slurp(copy.path() + "/hub/league/standings.dat");
   for (int round = 0; round < 5; ++round) {
-    tangloom::testing::Child child = tangloom::testing::Child::Fork([&] { return League(hub_, "TOSS"); });
+    tangloom::testing::Child child =
+        tangloom::testing::Child::Fork([&] { return League(hub_, "TOSS"); });
     usleep(2000 + round * 3000);
     child.Kill();
     if (fs::exists(hub_.dir + "/league/standings.dat")) {
@@ -386,7 +400,8 @@ TEST_F(LeagueTest, ALocalResetNeverLosesTheLeaguesMonth) {
   Deliver(one_);
   ASSERT_EQ(League(hub_, "TOSS"), 0);
   EXPECT_EQ(Slurp(hub_.dir + "/league/history/2024-12.dat"),
-            "\"TGL\",\"2024-12\",\"0\"\r\n\"Ann\",\"Member One\",\"21:1/200@fsxnet\",900,\"12-30-2024\"\r\n");
+            "\"TGL\",\"2024-12\",\"0\"\r\n\"Ann\",\"Member "
+            "One\",\"21:1/200@fsxnet\",900,\"12-30-2024\"\r\n");
   EXPECT_NE(Slurp(hub_.dir + "/league/standings.dat").find("\"2025-01\""), std::string::npos);
   Deliver(hub_);
   ASSERT_EQ(League(one_, "TOSS"), 0);
