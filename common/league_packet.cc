@@ -75,7 +75,9 @@ class BodyReader {
   size_t pos_ = 0;
 };
 
-std::string Sign(std::string_view message, const SecretKey& secretKey) {
+}  // namespace
+
+std::string SignatureFor(std::string_view message, const SecretKey& secretKey) {
   crypto_sign_state state;
   crypto_sign_init(&state);
   crypto_sign_update(&state, reinterpret_cast<const unsigned char*>(message.data()),
@@ -84,6 +86,8 @@ std::string Sign(std::string_view message, const SecretKey& secretKey) {
   crypto_sign_final_create(&state, signature, nullptr, secretKey.data());
   return std::string(reinterpret_cast<const char*>(signature), kSignature);
 }
+
+namespace {
 
 bool Verify(std::string_view message, std::string_view signature, const PublicKey& key) {
   crypto_sign_state state;
@@ -223,7 +227,7 @@ std::string EncodePacket(const Packet& packet, const SecretKey& secretKey) {
   plain.append(reinterpret_cast<const char*>(secretKey.data()) + 32, 32);
   PutU32(plain, static_cast<uint32_t>(body.size()));
   plain += body;
-  plain += Sign(plain, secretKey);
+  plain += SignatureFor(plain, secretKey);
   if (plain.size() > kMostPlainBytes) throw PacketError("a packet larger than allowed");
 
   std::string file(kFileMagic, 4);

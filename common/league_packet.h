@@ -74,6 +74,9 @@ std::string HexText(const unsigned char* bytes, size_t size);
 /// False when `text` is not exactly 2 * `size` hex digits.
 bool ReadHex(std::string_view text, unsigned char* bytes, size_t size);
 
+/// The Ed25519ph signature of `message` (the plain bytes before it).
+std::string SignatureFor(std::string_view message, const SecretKey& secretKey);
+
 /// The signed, compressed file of `packet`.
 std::string EncodePacket(const Packet& packet, const SecretKey& secretKey);
 

@@ -194,37 +194,15 @@ class Outbound {
     try {
       const std::string flow = base + league::FlowExtension(config_.flavour);
       const std::string newest = spool + "/" + waiting.back().second;
-      std::string text = FileExists(flow) ? ReadWholeFile(flow) : "";
-      std::string kept;
-      bool removed = false, listed = false;
-      size_t start = 0;
-      while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        const size_t next = end == std::string::npos ? text.size() : end + 1;
-        std::string line = text.substr(start, next - start);
-        std::string bare = line;
-        while (!bare.empty() && (bare.back() == '\n' || bare.back() == '\r')) bare.pop_back();
-        start = next;
-        const std::string path = bare.empty() ? "" : bare.substr(bare[0] == '^' ? 1 : 0);
-        if (bare == "^" + newest) listed = true;
-        const bool ours = path.rfind(spool + "/", 0) == 0 && path != newest;
-        if (ours) {
-          removed = true;
-          continue;
-        }
-        if (!line.empty() && line.back() != '\n') line += '\n';
-        kept += line;
-      }
       for (size_t i = 0; i + 1 < waiting.size(); ++i) {
         DeleteFile(spool + "/" + waiting[i].second);
       }
-      if (removed) {
-        if (!listed) kept += "^" + newest + "\n";
-        ReplaceFile(flow, kept);
-      } else if (!listed) {
-        // Whole lines only: a mailer never reads half of one.
-        if (!text.empty() && text.back() != '\n') AppendToFile(flow, "\n");
-        AppendToFile(flow, "^" + newest + "\n");
+      const FlowUpdate update =
+          UpdatedFlowFile(FileExists(flow) ? ReadWholeFile(flow) : "", spool, newest);
+      if (update.replace) {
+        ReplaceFile(flow, update.bytes);
+      } else if (!update.bytes.empty()) {
+        AppendToFile(flow, update.bytes);
       }
     } catch (...) {
       unlink(busy.c_str());
@@ -798,6 +776,43 @@ std::string Beside(const GameDir& dir, const std::string& bulletin, const char* 
 }
 
 }  // namespace
+
+FlowUpdate UpdatedFlowFile(std::string_view text, const std::string& spool,
+                           const std::string& newest) {
+  std::string kept;
+  bool removed = false, listed = false;
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = text.find('\n', start);
+    const size_t next = end == std::string_view::npos ? text.size() : end + 1;
+    std::string line(text.substr(start, next - start));
+    start = next;
+    std::string bare = line;
+    while (!bare.empty() && (bare.back() == '\n' || bare.back() == '\r')) bare.pop_back();
+    const std::string path = bare.empty() ? "" : bare.substr(bare[0] == '^' ? 1 : 0);
+    if (bare == "^" + newest) {
+      if (listed) {
+        removed = true;
+        continue;
+      }
+      listed = true;
+    } else if (path.rfind(spool + "/", 0) == 0) {
+      // An older packet of ours still listed: the newer one replaces it.
+      removed = true;
+      continue;
+    }
+    if (!line.empty() && line.back() != '\n') line += '\n';
+    kept += line;
+  }
+  if (removed) {
+    if (!listed) kept += "^" + newest + "\n";
+    return {true, kept};
+  }
+  if (listed) return {false, ""};
+  // Whole lines only: a mailer never reads half of one.
+  std::string append = !text.empty() && text.back() != '\n' ? "\n" : "";
+  return {false, append + "^" + newest + "\n"};
+}
 
 bool StandsBefore(const Standing& a, const Standing& b) {
   if (a.score != b.score) return a.score > b.score;

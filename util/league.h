@@ -6,6 +6,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/datetime.h"
@@ -49,6 +50,17 @@ struct LeagueFinding {
   std::string text;
 };
 std::vector<LeagueFinding> CheckLeague(const GameDir& dir);
+
+/// A flow file after listing `newest` ("^" and its path), a packet of the
+/// spool directory `spool`: other lines kept as they are, lines of older
+/// packets of that spool dropped. `replace`: `bytes` is the whole new file;
+/// otherwise `bytes` is what to append (nothing when `newest` is listed).
+struct FlowUpdate {
+  bool replace = false;
+  std::string bytes;
+};
+FlowUpdate UpdatedFlowFile(std::string_view existing, const std::string& spool,
+                           const std::string& newest);
 
 /// One player of the standings, as "league/standings.dat" holds them.
 struct Standing {
