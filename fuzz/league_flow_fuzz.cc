@@ -34,8 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string spool = "/s/TGL/21_1_100_0";
   const std::string newest = spool + "/tgl-tgl-21_1_200_0-9.tgl";
   try {
-    const tangloom::util::FlowUpdate update =
-        tangloom::util::UpdatedFlowFile(bytes, spool, newest);
+    const tangloom::util::FlowUpdate update = tangloom::util::UpdatedFlowFile(bytes, spool, newest);
     const std::string after = update.replace ? update.bytes : bytes + update.bytes;
     // A file left as it was may end as the mailer left it; one written ends its lines.
     Check(after == bytes || after.back() == '\n', "a line left unended", bytes);
