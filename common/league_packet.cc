@@ -3,6 +3,7 @@
 #include <sodium.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/league_config.h"
@@ -99,17 +100,6 @@ bool Verify(std::string_view message, std::string_view signature, const PublicKe
   return crypto_sign_final_verify(&state, sig.data(), key.data()) == 0;
 }
 
-std::string Compress(std::string_view plain) {
-  uLongf size = compressBound(plain.size());
-  std::string out(size, '\0');
-  if (compress2(reinterpret_cast<Bytef*>(out.data()), &size,
-                reinterpret_cast<const Bytef*>(plain.data()), plain.size(), 6) != Z_OK) {
-    throw PacketError("zlib cannot compress the packet");
-  }
-  out.resize(size);
-  return out;
-}
-
 void CheckRecord(const LeagueRecord& r, bool standings) {
   if (!SafeName(r.name)) throw PacketError("a player name not in its stored form");
   if (!ValidDate(r.date)) throw PacketError("a date that is not MM-DD-YYYY");
@@ -197,44 +187,127 @@ bool SafeField(std::string_view field) {
   return field.find("..") == std::string_view::npos;
 }
 
-std::string EncodePacket(const Packet& packet, const SecretKey& secretKey) {
-  InitSodium();
-  const bool standings = packet.header.kind == PacketKind::kStandings;
-  std::string body;
-  const PacketHeader& h = packet.header;
-  PutText(body, h.league);
-  PutText(body, h.from);
-  PutText(body, h.to);
-  PutU64(body, h.sequence);
-  PutText(body, h.month);
-  PutU64(body, h.created);
-  PutText(body, h.bbsName);
-  PutU32(body, static_cast<uint32_t>(packet.records.size()));
-  for (const LeagueRecord& r : packet.records) {
-    if (standings) {
-      PutText(body, r.address);
-      PutText(body, r.bbs);
-    }
-    PutText(body, r.name);
-    PutU32(body, static_cast<uint32_t>(r.score));
-    PutText(body, r.date);
-  }
-  std::string plain(kPlainMagic, 4);
-  plain += static_cast<char>(kVersion);
-  plain += static_cast<char>(h.kind);
-  PutU16(plain, 0);
-  // The public half of an Ed25519 secret key is its second 32 bytes.
-  plain.append(reinterpret_cast<const char*>(secretKey.data()) + 32, 32);
-  PutU32(plain, static_cast<uint32_t>(body.size()));
-  plain += body;
-  plain += SignatureFor(plain, secretKey);
-  if (plain.size() > kMostPlainBytes) throw PacketError("a packet larger than allowed");
+struct PacketWriter::State {
+  crypto_sign_state sign;
+  z_stream z{};
+};
 
+uint64_t RecordTextBytes(const LeagueRecord& r, PacketKind kind) {
+  uint64_t bytes = r.name.size() + r.date.size();
+  if (kind == PacketKind::kStandings) bytes += r.address.size() + r.bbs.size();
+  return bytes;
+}
+
+PacketWriter::PacketWriter(const PacketHeader& h, uint64_t records, uint64_t textBytes,
+                           const SecretKey& secretKey, std::function<void(std::string_view)> out)
+    : key_(secretKey),
+      out_(std::move(out)),
+      kind_(h.kind),
+      recordsLeft_(records),
+      state_(std::make_unique<State>()) {
+  InitSodium();
+  std::string fields;
+  PutText(fields, h.league);
+  PutText(fields, h.from);
+  PutText(fields, h.to);
+  PutU64(fields, h.sequence);
+  PutText(fields, h.month);
+  PutU64(fields, h.created);
+  PutText(fields, h.bbsName);
+  PutU32(fields, static_cast<uint32_t>(records));
+  const uint64_t fixed = kind_ == PacketKind::kStandings ? 12 : 8;
+  const uint64_t body = fields.size() + records * fixed + textBytes;
+  const uint64_t plain = kPlainHeader + body + kSignature;
+  if (records > 0xFFFFFFFFu || plain > kMostPlainBytes)
+    throw PacketError("a packet larger than allowed");
+  plainLeft_ = plain;
   std::string file(kFileMagic, 4);
   file += static_cast<char>(kVersion);
   file.append(3, '\0');
-  PutU32(file, static_cast<uint32_t>(plain.size()));
-  file += Compress(plain);
+  PutU32(file, static_cast<uint32_t>(plain));
+  out_(file);
+  crypto_sign_init(&state_->sign);
+  if (deflateInit(&state_->z, 6) != Z_OK) throw PacketError("zlib cannot start");
+  std::string head(kPlainMagic, 4);
+  head += static_cast<char>(kVersion);
+  head += static_cast<char>(h.kind);
+  PutU16(head, 0);
+  // The public half of an Ed25519 secret key is its second 32 bytes.
+  head.append(reinterpret_cast<const char*>(secretKey.data()) + 32, 32);
+  PutU32(head, static_cast<uint32_t>(body));
+  Plain(head, true);
+  Plain(fields, true);
+}
+
+PacketWriter::~PacketWriter() {
+  deflateEnd(&state_->z);
+}
+
+void PacketWriter::Add(const LeagueRecord& r) {
+  if (recordsLeft_ == 0) throw PacketError("more records than announced");
+  --recordsLeft_;
+  if (kind_ == PacketKind::kStandings) {
+    PutText(pending_, r.address);
+    PutText(pending_, r.bbs);
+  }
+  PutText(pending_, r.name);
+  PutU32(pending_, static_cast<uint32_t>(r.score));
+  PutText(pending_, r.date);
+  if (pending_.size() >= (1 << 16)) {
+    std::string piece;
+    piece.swap(pending_);
+    Plain(piece, true);
+  }
+}
+
+void PacketWriter::Plain(std::string_view bytes, bool signedPart) {
+  if (bytes.size() > plainLeft_) throw PacketError("records longer than announced");
+  plainLeft_ -= bytes.size();
+  if (signedPart) {
+    crypto_sign_update(&state_->sign, reinterpret_cast<const unsigned char*>(bytes.data()),
+                       bytes.size());
+  }
+  state_->z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  state_->z.avail_in = static_cast<uInt>(bytes.size());
+  Deflate(Z_NO_FLUSH);
+}
+
+void PacketWriter::Deflate(int flush) {
+  chunk_.resize(1 << 16);
+  int status = Z_OK;
+  do {
+    state_->z.next_out = reinterpret_cast<Bytef*>(chunk_.data());
+    state_->z.avail_out = static_cast<uInt>(chunk_.size());
+    status = deflate(&state_->z, flush);
+    if (status == Z_STREAM_ERROR) throw PacketError("zlib cannot compress the packet");
+    const size_t made = chunk_.size() - state_->z.avail_out;
+    if (made > 0) out_(std::string_view(chunk_.data(), made));
+  } while (state_->z.avail_out == 0 || (flush == Z_FINISH && status != Z_STREAM_END));
+}
+
+void PacketWriter::Finish() {
+  std::string piece;
+  piece.swap(pending_);
+  Plain(piece, true);
+  unsigned char signature[kSignature];
+  crypto_sign_final_create(&state_->sign, signature, nullptr, key_.data());
+  if (recordsLeft_ != 0 || plainLeft_ != kSignature) {
+    throw PacketError("records other than announced");
+  }
+  Plain(std::string_view(reinterpret_cast<const char*>(signature), kSignature), false);
+  state_->z.next_in = nullptr;
+  state_->z.avail_in = 0;
+  Deflate(Z_FINISH);
+}
+
+std::string EncodePacket(const Packet& packet, const SecretKey& secretKey) {
+  uint64_t text = 0;
+  for (const LeagueRecord& r : packet.records) text += RecordTextBytes(r, packet.header.kind);
+  std::string file;
+  PacketWriter writer(packet.header, packet.records.size(), text, secretKey,
+                      [&](std::string_view bytes) { file += bytes; });
+  for (const LeagueRecord& r : packet.records) writer.Add(r);
+  writer.Finish();
   return file;
 }
 
@@ -249,25 +322,40 @@ SignedPlain InflatePacket(std::string_view file, uint64_t mostPlain) {
   if (plainSize < kPlainHeader + kSignature) throw PacketError("declares too few bytes");
 
   SignedPlain out;
-  out.plain.resize(plainSize);
   z_stream z{};
   if (inflateInit(&z) != Z_OK) throw PacketError("zlib cannot start");
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(file.data() + kFileHeader));
   z.avail_in = static_cast<uInt>(file.size() - kFileHeader);
-  z.next_out = reinterpret_cast<Bytef*>(out.plain.data());
-  z.avail_out = static_cast<uInt>(plainSize);
-  // The output room is the declared size: a stream that inflates further
-  // stops there and is refused.
-  int status = inflate(&z, Z_FINISH);
-  const uLong produced = z.total_out;
+  // The plain bytes grow as they come, never past the declared size: a
+  // stream that inflates further stops there and is refused, and a size
+  // declared but never delivered costs no memory.
+  int status = Z_OK;
+  uint64_t produced = 0;
+  while (status == Z_OK) {
+    if (produced == plainSize) {
+      // Room is full: the stream must end here.
+      char probe;
+      z.next_out = reinterpret_cast<Bytef*>(&probe);
+      z.avail_out = 1;
+      status = inflate(&z, Z_NO_FLUSH);
+      if (z.avail_out == 0) {
+        inflateEnd(&z);
+        throw PacketError("inflates past its declared size");
+      }
+      break;
+    }
+    const uint64_t room = std::min<uint64_t>(plainSize - produced, 1 << 20);
+    out.plain.resize(produced + room);
+    z.next_out = reinterpret_cast<Bytef*>(out.plain.data() + produced);
+    z.avail_out = static_cast<uInt>(room);
+    status = inflate(&z, Z_NO_FLUSH);
+    produced += room - z.avail_out;
+    out.plain.resize(produced);
+    if (status == Z_BUF_ERROR && z.avail_in == 0) break;
+  }
   const bool trailing = z.avail_in != 0;
   inflateEnd(&z);
-  if (status != Z_STREAM_END) {
-    if (status == Z_BUF_ERROR && produced == plainSize && trailing) {
-      throw PacketError("inflates past its declared size");
-    }
-    throw PacketError("a broken zlib stream");
-  }
+  if (status != Z_STREAM_END) throw PacketError("a broken zlib stream");
   if (produced != plainSize) throw PacketError("inflates short of its declared size");
   if (trailing) throw PacketError("bytes after the zlib stream");
   if (std::memcmp(out.plain.data(), kPlainMagic, 4) != 0 ||

@@ -15,6 +15,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -27,8 +29,8 @@ using SecretKey = std::array<unsigned char, 64>;
 
 /// The largest packet file read from an inbound, and the largest plain form
 /// it may inflate to.
-inline constexpr uint64_t kMostPacketBytes = 64u << 20;
-inline constexpr uint64_t kMostPlainBytes = 256u << 20;
+inline constexpr uint64_t kMostPacketBytes = 256u << 20;
+inline constexpr uint64_t kMostPlainBytes = 1u << 30;
 /// The longest texts a packet may carry.
 inline constexpr size_t kMostNameBytes = 80;
 inline constexpr size_t kMostFieldBytes = 64;
@@ -80,6 +82,39 @@ std::string SignatureFor(std::string_view message, const SecretKey& secretKey);
 /// The signed, compressed file of `packet`.
 std::string EncodePacket(const Packet& packet, const SecretKey& secretKey);
 
+/// A packet written record by record, as it is compressed and signed: a
+/// table of millions passes through in small pieces. The number of records
+/// and the bytes of their texts (name and date; address and BBS name too in
+/// standings) are given first, as the frame states the lengths up front.
+class PacketWriter {
+ public:
+  PacketWriter(const PacketHeader& header, uint64_t records, uint64_t textBytes,
+               const SecretKey& secretKey, std::function<void(std::string_view)> out);
+  ~PacketWriter();
+  PacketWriter(const PacketWriter&) = delete;
+  PacketWriter& operator=(const PacketWriter&) = delete;
+  void Add(const LeagueRecord& record);
+  /// The signature and the end of the stream; PacketError when the records
+  /// added are not those announced.
+  void Finish();
+
+ private:
+  void Plain(std::string_view bytes, bool signedPart);
+  void Deflate(int flush);
+  const SecretKey& key_;
+  std::function<void(std::string_view)> out_;
+  PacketKind kind_;
+  uint64_t plainLeft_ = 0;
+  uint64_t recordsLeft_ = 0;
+  std::string pending_;
+  std::string chunk_;
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+/// The bytes a record's texts take, as PacketWriter counts them.
+uint64_t RecordTextBytes(const LeagueRecord& record, PacketKind kind);
+
 /// What the file says before its signature is checked: the signer's key (for
 /// the look-up of who it claims to be) and the plain bytes. PacketError for
 /// a bad size, a bad frame or an inflation past the bound.
@@ -88,6 +123,8 @@ struct SignedPlain {
   std::string plain;
 };
 SignedPlain InflatePacket(std::string_view file, uint64_t mostPlain = kMostPlainBytes);
+/// The most plain bytes a scores packet (one BBS's month) may hold.
+inline constexpr uint64_t kMostScoresPlainBytes = 64u << 20;
 
 /// Verifies the signature of `plain` under `key` and only then parses it.
 /// PacketError for a bad signature, a malformed body or a field that is not

@@ -343,7 +343,9 @@ class Toss {
     const Member* sender = nullptr;
     std::string digest;
     try {
-      const league::SignedPlain plain = league::InflatePacket(bytes);
+      const league::SignedPlain plain = league::InflatePacket(
+          bytes, config_.role == league::Role::kHub ? league::kMostScoresPlainBytes
+                                                    : league::kMostPlainBytes);
       sender = Signer(plain.signer);
       if (sender == nullptr) throw PacketError("signed by a key that is not a known sender's");
       packet = league::OpenPacket(plain, sender->key);
@@ -428,6 +430,9 @@ class Toss {
       text += WriteRecord({Field::Text(r.name), Field::Integer(r.score), Field::Text(r.date)});
     }
     MakeDirectories(dir);
+    // Marked before it changes: a toss killed before the standings are
+    // rebuilt leaves the month for the next one to finish.
+    AppendToFile(dir + "/rebuild", "");
     ReplaceFile(file, text);
     if (std::find(result_.monthsChanged.begin(), result_.monthsChanged.end(), month) ==
         result_.monthsChanged.end()) {
@@ -527,14 +532,19 @@ Packet StandingsPacket(const LeagueRun& run, const Standings& s) {
 
 // The hub after a toss or its own send: standings and history rewritten for
 // the months that changed; the newest month's standings sent to every member.
-void HubRebuild(LeagueRun& run, Outbound& outbound, const TossResult& result) {
-  if (result.monthsChanged.empty()) return;
-  const std::vector<Member> members = run.Members();
+void HubRebuild(LeagueRun& run, Outbound& outbound, TossResult result) {
   std::vector<std::string> months;
   for (const std::string& name : Names(run.Home("months"))) {
-    if (league::ValidMonth(name)) months.push_back(name);
+    if (!league::ValidMonth(name)) continue;
+    months.push_back(name);
+    if (FileExists(MonthDir(run, name) + "/rebuild") &&
+        std::find(result.monthsChanged.begin(), result.monthsChanged.end(), name) ==
+            result.monthsChanged.end()) {
+      result.monthsChanged.push_back(name);
+    }
   }
-  if (months.empty()) return;
+  if (months.empty() || result.monthsChanged.empty()) return;
+  const std::vector<Member> members = run.Members();
   const std::string newest = months.back();
   for (const std::string& month : result.monthsChanged) {
     if (month == newest) continue;
@@ -550,15 +560,17 @@ void HubRebuild(LeagueRun& run, Outbound& outbound, const TossResult& result) {
                   StandingsText(MergeMonth(run, month, members, 0)));
     }
   }
-  if (std::find(result.monthsChanged.begin(), result.monthsChanged.end(), newest) ==
+  if (std::find(result.monthsChanged.begin(), result.monthsChanged.end(), newest) !=
       result.monthsChanged.end()) {
-    return;
+    const Standings s = MergeMonth(run, newest, members, run.NextSequence());
+    ReplaceFile(run.Home("standings.dat"), StandingsText(s));
+    const std::string bytes = league::EncodePacket(StandingsPacket(run, s), run.ReadSecretKey());
+    const std::string name = league::PacketFileName(s.league, run.config().address, s.sequence);
+    for (const Member& m : members) outbound.Queue(m.address, name, bytes);
   }
-  const Standings s = MergeMonth(run, newest, members, run.NextSequence());
-  ReplaceFile(run.Home("standings.dat"), StandingsText(s));
-  const std::string bytes = league::EncodePacket(StandingsPacket(run, s), run.ReadSecretKey());
-  const std::string name = league::PacketFileName(s.league, run.config().address, s.sequence);
-  for (const Member& m : members) outbound.Queue(m.address, name, bytes);
+  for (const std::string& month : result.monthsChanged) {
+    DeleteFile(MonthDir(run, month) + "/rebuild");
+  }
 }
 
 // The month of a score table: that of its latest date (a reset writes its
