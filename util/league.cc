@@ -170,6 +170,22 @@ class Outbound {
     Attach(to);
   }
 
+  // Where a packet for several nodes is made before it is linked to each.
+  std::string Outgoing(const std::string& name) const {
+    const std::string dir = run_.PathOf(config_.spool) + "/" + config_.league + ".made";
+    MakeDirectories(dir);
+    return dir + "/" + name;
+  }
+
+  void QueueFile(const FtnAddress& to, const std::string& name, const std::string& made) {
+    const std::string spool = SpoolFor(to);
+    MakeDirectories(spool);
+    const std::string target = spool + "/" + name;
+    unlink(target.c_str());
+    if (link(made.c_str(), target.c_str()) != 0) ReplaceFileWithCopyOf(target, made);
+    Attach(to);
+  }
+
   // Lists the newest waiting packet for `to` in its flow file; older ones
   // still waiting are removed with their lines. Under the node's busy flag;
   // when the flag stays taken, everything waits for the next run.
@@ -264,30 +280,85 @@ std::string MonthDir(const LeagueRun& run, const std::string& month) {
   return run.Home("months/" + month);
 }
 
+// A member's kept month, read line by line through a small buffer: the hub
+// merges hundreds of them at once. Its first line: sequence, digest, number
+// of records, bytes of their names and dates; then one record per player,
+// best first: name, score, date.
+class KeptStream {
+ public:
+  explicit KeptStream(const std::string& path) : path_(path) {
+    fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) throw FileError(ErrorCode::kFileNotFound, path);
+    std::string line;
+    if (!Line(line)) throw FileError(ErrorCode::kInputPastEnd, path);
+    RecordReader in(line, path);
+    kept.sequence = std::strtoull(in.ReadText().c_str(), nullptr, 10);
+    kept.digest = in.ReadText();
+    if (in.AtEnd()) return;
+    records = static_cast<uint64_t>(in.ReadNumber());
+    textBytes = static_cast<uint64_t>(in.ReadNumber());
+  }
+  ~KeptStream() {
+    if (fd_ >= 0) close(fd_);
+  }
+  KeptStream(const KeptStream&) = delete;
+  KeptStream& operator=(const KeptStream&) = delete;
+
+  // The next player; false at the end.
+  bool Next(std::string& name, int32_t& score, std::string& date) {
+    std::string line;
+    if (!Line(line)) return false;
+    // "name",score,"date": names and dates hold no double quote.
+    const size_t a = line.find('"', 1);
+    const size_t b = line.find(",\"", a);
+    if (line.empty() || line[0] != '"' || a == std::string::npos || b == std::string::npos ||
+        line.size() < b + 3 || line.back() != '"') {
+      throw FileError(ErrorCode::kBadRecordNumber, path_);
+    }
+    name.assign(line, 1, a - 1);
+    score = static_cast<int32_t>(std::strtol(line.c_str() + a + 2, nullptr, 10));
+    date.assign(line, b + 2, line.size() - b - 3);
+    return true;
+  }
+
+  Kept kept;
+  uint64_t records = 0;
+  uint64_t textBytes = 0;
+
+ private:
+  bool Line(std::string& line) {
+    for (;;) {
+      const size_t end = buffer_.find('\n', pos_);
+      if (end != std::string::npos) {
+        line.assign(buffer_, pos_, end - pos_);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        pos_ = end + 1;
+        return true;
+      }
+      buffer_.erase(0, pos_);
+      pos_ = 0;
+      char block[16384];
+      const ssize_t got = read(fd_, block, sizeof block);
+      if (got < 0) throw FileError(ErrorCode::kDeviceIo, path_);
+      if (got == 0) {
+        if (buffer_.empty()) return false;
+        line.swap(buffer_);
+        buffer_.clear();
+        return true;
+      }
+      buffer_.append(block, static_cast<size_t>(got));
+    }
+  }
+
+  std::string path_;
+  int fd_ = -1;
+  std::string buffer_;
+  size_t pos_ = 0;
+};
+
 std::optional<Kept> ReadKept(const std::string& path) {
   if (!FileExists(path)) return std::nullopt;
-  RecordReader in(ReadWholeFile(path), path);
-  Kept kept;
-  kept.sequence = std::strtoull(in.ReadText().c_str(), nullptr, 10);
-  kept.digest = in.ReadText();
-  return kept;
-}
-
-std::vector<LeagueRecord> ReadKeptRecords(const std::string& path, const Member& member) {
-  RecordReader in(ReadWholeFile(path), path);
-  in.ReadText();
-  in.ReadText();
-  std::vector<LeagueRecord> records;
-  while (!in.AtEnd()) {
-    LeagueRecord r;
-    r.address = member.address.Text();
-    r.bbs = member.bbsName;
-    r.name = in.ReadText();
-    r.score = RoundToInt32(in.ReadNumber());
-    r.date = in.ReadText();
-    records.push_back(std::move(r));
-  }
-  return records;
+  return KeptStream(path).kept;
 }
 
 Standing StandingOf(const LeagueRecord& r) {
@@ -424,8 +495,12 @@ class Toss {
     std::sort(records.begin(), records.end(), [](const LeagueRecord& a, const LeagueRecord& b) {
       return StandsBefore(StandingOf(a), StandingOf(b));
     });
+    uint64_t textBytes = 0;
+    for (const LeagueRecord& r : records) textBytes += r.name.size() + r.date.size();
     std::string text =
-        WriteRecord({Field::Text(std::to_string(packet.header.sequence)), Field::Text(digest)});
+        WriteRecord({Field::Text(std::to_string(packet.header.sequence)), Field::Text(digest),
+                     Field::Integer(static_cast<int64_t>(records.size())),
+                     Field::Integer(static_cast<int64_t>(textBytes))});
     for (const LeagueRecord& r : records) {
       text += WriteRecord({Field::Text(r.name), Field::Integer(r.score), Field::Text(r.date)});
     }
@@ -492,42 +567,92 @@ class Toss {
   TossResult result_;
 };
 
-// The hub: the standings of `month` from every member's kept packet.
-Standings MergeMonth(const LeagueRun& run, const std::string& month,
-                     const std::vector<Member>& members, uint64_t sequence) {
-  Standings s;
-  s.league = run.config().league;
-  s.month = month;
-  s.sequence = sequence;
+// The hub: the standings of `month`, merged from every member's kept month
+// (each best first) without holding them: to `standings` and, when
+// `packet` is given, to a standings packet written there.
+void MergeMonth(const LeagueRun& run, const std::string& month, const std::vector<Member>& members,
+                uint64_t sequence, const std::string& standings, const std::string* packet) {
   const std::string dir = MonthDir(run, month);
   std::vector<Member> all = members;
   Member self;
   self.address = run.config().address;
   self.bbsName = run.config().bbsName;
   all.push_back(self);
+  struct Source {
+    const Member* member;
+    std::string address;
+    std::unique_ptr<KeptStream> in;
+    Standing head;
+  };
+  std::vector<Source> sources;
+  uint64_t records = 0, textBytes = 0;
   for (const Member& m : all) {
     const std::string file = dir + "/" + m.address.Key() + ".dat";
     if (!FileExists(file)) continue;
-    for (const LeagueRecord& r : ReadKeptRecords(file, m)) s.players.push_back(StandingOf(r));
+    Source src{&m, m.address.Text(), std::make_unique<KeptStream>(file), {}};
+    records += src.in->records;
+    textBytes += src.in->textBytes + src.in->records * (src.address.size() + m.bbsName.size());
+    sources.push_back(std::move(src));
   }
-  std::stable_sort(s.players.begin(), s.players.end(), StandsBefore);
-  return s;
-}
+  auto advance = [](Source& src) {
+    src.head.bbs = src.member->bbsName;
+    src.head.address = src.address;
+    return src.in->Next(src.head.name, src.head.score, src.head.date);
+  };
+  // A heap of the sources by their next player, the best on top.
+  auto worse = [&](size_t a, size_t b) { return StandsBefore(sources[b].head, sources[a].head); };
+  std::vector<size_t> heap;
+  for (size_t i = 0; i < sources.size(); ++i) {
+    if (advance(sources[i])) heap.push_back(i);
+  }
+  std::make_heap(heap.begin(), heap.end(), worse);
 
-Packet StandingsPacket(const LeagueRun& run, const Standings& s) {
-  Packet p;
-  p.header.kind = PacketKind::kStandings;
-  p.header.league = run.config().league;
-  p.header.from = run.config().address.Text();
-  p.header.to = "*";
-  p.header.sequence = s.sequence;
-  p.header.month = s.month;
-  p.header.created = run.UtcNow();
-  p.header.bbsName = run.config().bbsName;
-  for (const Standing& st : s.players) {
-    p.records.push_back({st.address, st.bbs, st.name, st.score, st.date});
+  league::PacketHeader header;
+  header.kind = PacketKind::kStandings;
+  header.league = run.config().league;
+  header.from = run.config().address.Text();
+  header.to = "*";
+  header.sequence = sequence;
+  header.month = month;
+  header.created = run.UtcNow();
+  header.bbsName = run.config().bbsName;
+
+  auto merge = [&](ReplacementWriter& out, league::PacketWriter* writer) {
+    out.Write(WriteRecord({Field::Text(run.config().league), Field::Text(month),
+                           Field::Text(std::to_string(sequence))}));
+    LeagueRecord r;
+    while (!heap.empty()) {
+      std::pop_heap(heap.begin(), heap.end(), worse);
+      Source& src = sources[heap.back()];
+      const Standing& p = src.head;
+      out.Write(WriteRecord({Field::Text(p.name), Field::Text(p.bbs), Field::Text(p.address),
+                             Field::Integer(p.score), Field::Text(p.date)}));
+      if (writer != nullptr) {
+        r.address = p.address;
+        r.bbs = p.bbs;
+        r.name = p.name;
+        r.score = p.score;
+        r.date = p.date;
+        writer->Add(r);
+      }
+      if (advance(src)) {
+        std::push_heap(heap.begin(), heap.end(), worse);
+      } else {
+        heap.pop_back();
+      }
+    }
+    if (writer != nullptr) writer->Finish();
+  };
+  if (packet == nullptr) {
+    ReplaceFileWith(standings, [&](ReplacementWriter& out) { merge(out, nullptr); });
+    return;
   }
-  return p;
+  const league::SecretKey key = run.ReadSecretKey();
+  ReplaceFileWith(*packet, [&](ReplacementWriter& packetOut) {
+    league::PacketWriter writer(header, records, textBytes, key,
+                                [&](std::string_view bytes) { packetOut.Write(bytes); });
+    ReplaceFileWith(standings, [&](ReplacementWriter& out) { merge(out, &writer); });
+  });
 }
 
 // The hub after a toss or its own send: standings and history rewritten for
@@ -549,24 +674,26 @@ void HubRebuild(LeagueRun& run, Outbound& outbound, TossResult result) {
   for (const std::string& month : result.monthsChanged) {
     if (month == newest) continue;
     MakeDirectories(run.Home("history"));
-    ReplaceFile(run.Home("history/" + month + ".dat"),
-                StandingsText(MergeMonth(run, month, members, 0)));
+    MergeMonth(run, month, members, 0, run.Home("history/" + month + ".dat"), nullptr);
   }
   // A month closed by the first packet of the next one is kept as it stood.
   for (const std::string& month : months) {
     if (month != newest && !FileExists(run.Home("history/" + month + ".dat"))) {
       MakeDirectories(run.Home("history"));
-      ReplaceFile(run.Home("history/" + month + ".dat"),
-                  StandingsText(MergeMonth(run, month, members, 0)));
+      MergeMonth(run, month, members, 0, run.Home("history/" + month + ".dat"), nullptr);
     }
   }
   if (std::find(result.monthsChanged.begin(), result.monthsChanged.end(), newest) !=
       result.monthsChanged.end()) {
-    const Standings s = MergeMonth(run, newest, members, run.NextSequence());
-    ReplaceFile(run.Home("standings.dat"), StandingsText(s));
-    const std::string bytes = league::EncodePacket(StandingsPacket(run, s), run.ReadSecretKey());
-    const std::string name = league::PacketFileName(s.league, run.config().address, s.sequence);
-    for (const Member& m : members) outbound.Queue(m.address, name, bytes);
+    const uint64_t sequence = run.NextSequence();
+    const std::string name =
+        league::PacketFileName(run.config().league, run.config().address, sequence);
+    const std::string made = outbound.Outgoing(name);
+    MergeMonth(run, newest, members, sequence, run.Home("standings.dat"), &made);
+    // One file, linked into every member's spool: the mailer deletes each
+    // link as it is sent.
+    for (const Member& m : members) outbound.QueueFile(m.address, name, made);
+    DeleteFile(made);
   }
   for (const std::string& month : result.monthsChanged) {
     DeleteFile(MonthDir(run, month) + "/rebuild");
@@ -768,9 +895,49 @@ std::string PlainLeagueBulletin(const Standings& s) {
   return text;
 }
 
+// The first `lines` lines of a file, read in blocks until they are there:
+// the bulletins of a league of millions read the top ten only.
+std::string FirstLines(const std::string& path, size_t lines) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw FileError(ErrorCode::kFileNotFound, path);
+  std::string text;
+  size_t seen = 0, scanned = 0;
+  char block[8192];
+  for (;;) {
+    const ssize_t got = read(fd, block, sizeof block);
+    if (got <= 0) break;
+    text.append(block, static_cast<size_t>(got));
+    for (; scanned < text.size(); ++scanned) {
+      if (text[scanned] == '\n' && ++seen == lines) break;
+    }
+    if (seen == lines) {
+      text.resize(scanned + 1);
+      break;
+    }
+  }
+  close(fd);
+  return text;
+}
+
 Standings CurrentStandings(const GameDir& dir) {
   const std::string path = dir.Path(std::string(league::kLeagueDir) + "/standings.dat");
-  if (FileExists(path)) return ReadStandings(path);
+  if (FileExists(path)) {
+    RecordReader in(FirstLines(path, 11), path);
+    Standings s;
+    s.league = in.ReadText();
+    s.month = in.ReadText();
+    s.sequence = std::strtoull(in.ReadText().c_str(), nullptr, 10);
+    while (!in.AtEnd() && s.players.size() < 10) {
+      Standing p;
+      p.name = in.ReadText();
+      p.bbs = in.ReadText();
+      p.address = in.ReadText();
+      p.score = RoundToInt32(in.ReadNumber());
+      p.date = in.ReadText();
+      s.players.push_back(std::move(p));
+    }
+    return s;
+  }
   Standings none;
   const std::string cfg = dir.Path(league::kLeagueConfigFile);
   try {
