@@ -366,7 +366,7 @@ SignedPlain InflatePacket(std::string_view file, uint64_t mostPlain) {
   return out;
 }
 
-Packet OpenPacket(const SignedPlain& signedPlain, const PublicKey& key) {
+PacketReader::PacketReader(const SignedPlain& signedPlain, const PublicKey& key) {
   InitSodium();
   const std::string_view plain = signedPlain.plain;
   if (plain.size() < kPlainHeader + kSignature) throw PacketError("too short");
@@ -384,9 +384,9 @@ Packet OpenPacket(const SignedPlain& signedPlain, const PublicKey& key) {
   if (kind != PacketKind::kScores && kind != PacketKind::kStandings) {
     throw PacketError("an unknown packet kind");
   }
-  BodyReader in(message.substr(kPlainHeader));
-  Packet packet;
-  PacketHeader& h = packet.header;
+  body_ = message.substr(kPlainHeader);
+  BodyReader in(body_);
+  PacketHeader& h = header_;
   h.kind = kind;
   h.league = in.Text(kMostFieldBytes);
   h.from = in.Text(kMostFieldBytes);
@@ -401,27 +401,45 @@ Packet OpenPacket(const SignedPlain& signedPlain, const PublicKey& key) {
     throw PacketError("a header field not in its safe form");
   }
   if (!ValidMonth(h.month)) throw PacketError("a month that is not YYYY-MM");
-  const uint64_t count = in.Number(4);
-  const bool standings = kind == PacketKind::kStandings;
+  left_ = in.Number(4);
+  count_ = left_;
   // Each record takes at least its lengths and its score.
-  if (count > in.Left() / (standings ? 14 : 10)) throw PacketError("more records than bytes");
-  packet.records.reserve(count);
-  for (uint64_t i = 0; i < count; ++i) {
-    LeagueRecord r;
-    if (standings) {
-      r.address = in.Text(kMostFieldBytes);
-      r.bbs = in.Text(kMostFieldBytes);
-    } else {
-      r.address = h.from;
-      r.bbs = h.bbsName;
-    }
-    r.name = in.Text(kMostNameBytes);
-    r.score = static_cast<int32_t>(static_cast<uint32_t>(in.Number(4)));
-    r.date = in.Text(kMostFieldBytes);
-    CheckRecord(r, standings);
-    packet.records.push_back(std::move(r));
+  if (left_ > in.Left() / (kind == PacketKind::kStandings ? 14 : 10)) {
+    throw PacketError("more records than bytes");
   }
-  if (!in.AtEnd()) throw PacketError("bytes after the last record");
+  pos_ = body_.size() - in.Left();
+}
+
+bool PacketReader::Next(LeagueRecord& r) {
+  BodyReader in(body_.substr(pos_));
+  if (left_ == 0) {
+    if (!in.AtEnd()) throw PacketError("bytes after the last record");
+    return false;
+  }
+  --left_;
+  const bool standings = header_.kind == PacketKind::kStandings;
+  if (standings) {
+    r.address = in.Text(kMostFieldBytes);
+    r.bbs = in.Text(kMostFieldBytes);
+  } else {
+    r.address = header_.from;
+    r.bbs = header_.bbsName;
+  }
+  r.name = in.Text(kMostNameBytes);
+  r.score = static_cast<int32_t>(static_cast<uint32_t>(in.Number(4)));
+  r.date = in.Text(kMostFieldBytes);
+  CheckRecord(r, standings);
+  pos_ = body_.size() - in.Left();
+  return true;
+}
+
+Packet OpenPacket(const SignedPlain& signedPlain, const PublicKey& key) {
+  PacketReader reader(signedPlain, key);
+  Packet packet;
+  packet.header = reader.header();
+  packet.records.reserve(reader.count());
+  LeagueRecord r;
+  while (reader.Next(r)) packet.records.push_back(r);
   return packet;
 }
 

@@ -135,6 +135,24 @@ Packet OpenPacket(const SignedPlain& signedPlain, const PublicKey& key);
 /// are the same packet when their digests agree.
 std::string PlainDigest(std::string_view plain);
 
+/// OpenPacket record by record: the signature is verified and the header
+/// read by the constructor (PacketError as OpenPacket gives); Next gives the
+/// records one at a time, each checked, and false after the last.
+class PacketReader {
+ public:
+  PacketReader(const SignedPlain& signedPlain, const PublicKey& key);
+  const PacketHeader& header() const { return header_; }
+  uint64_t count() const { return count_; }
+  bool Next(LeagueRecord& record);
+
+ private:
+  std::string_view body_;
+  size_t pos_ = 0;
+  uint64_t left_ = 0;
+  uint64_t count_ = 0;
+  PacketHeader header_;
+};
+
 /// True when `month` is YYYY-MM with a month 01-12.
 bool ValidMonth(std::string_view month);
 /// True for a date MM-DD-YYYY as the game stores it.

@@ -91,6 +91,18 @@ std::string PadTo(std::string text, size_t width) {
   return text;
 }
 
+std::string FirstLines(const std::string& path, size_t lines);
+
+// The first record of a standings file: league, month, sequence.
+Standings StandingsHead(const std::string& path) {
+  RecordReader in(FirstLines(path, 1), path);
+  Standings s;
+  s.league = in.ReadText();
+  s.month = in.ReadText();
+  s.sequence = std::strtoull(in.ReadText().c_str(), nullptr, 10);
+  return s;
+}
+
 // ---- the league's run: configuration, keys, log ----
 
 class LeagueRun {
@@ -410,22 +422,27 @@ class Toss {
     } catch (const FileError&) {
       return Bad(path, name, "cannot be read");
     }
-    Packet packet;
-    const Member* sender = nullptr;
-    std::string digest;
     try {
       const league::SignedPlain plain = league::InflatePacket(
           bytes, config_.role == league::Role::kHub ? league::kMostScoresPlainBytes
                                                     : league::kMostPlainBytes);
-      sender = Signer(plain.signer);
+      const Member* sender = Signer(plain.signer);
       if (sender == nullptr) throw PacketError("signed by a key that is not a known sender's");
-      packet = league::OpenPacket(plain, sender->key);
-      digest = league::PlainDigest(plain.plain);
-      CheckHeader(packet, *sender);
+      league::PacketReader reader(plain, sender->key);
+      CheckHeader(reader.header(), *sender);
+      if (reader.header().kind == PacketKind::kStandings) {
+        // Written as it is read: a table of millions is never held whole.
+        StoreStandings(reader, name);
+      } else {
+        Packet packet;
+        packet.header = reader.header();
+        LeagueRecord r;
+        while (reader.Next(r)) packet.records.push_back(r);
+        Store(packet, *sender, league::PlainDigest(plain.plain), name);
+      }
     } catch (const PacketError& e) {
       return Bad(path, name, e.what());
     }
-    Store(packet, *sender, digest, name);
     DeleteFile(path);
   }
 
@@ -443,8 +460,7 @@ class Toss {
     return nullptr;
   }
 
-  void CheckHeader(const Packet& packet, const Member& sender) const {
-    const league::PacketHeader& h = packet.header;
+  void CheckHeader(const league::PacketHeader& h, const Member& sender) const {
     if (h.league != config_.league) throw PacketError("for another league (" + h.league + ")");
     FtnAddress from, to;
     if (!league::ParseAddress(h.from, from) || !from.SameNode(sender.address)) {
@@ -475,7 +491,6 @@ class Toss {
 
   void Store(const Packet& packet, const Member& sender, const std::string& digest,
              const std::string& name) {
-    if (packet.header.kind == PacketKind::kStandings) return StoreStandings(packet, digest, name);
     const std::string month = packet.header.month;
     const std::string dir = MonthDir(run_, month);
     const std::string file = dir + "/" + sender.address.Key() + ".dat";
@@ -527,36 +542,37 @@ class Toss {
   }
 
   // A member keeps the newest standings; the month it replaces goes to the history.
-  void StoreStandings(const Packet& packet, const std::string& digest, const std::string& name) {
+  void StoreStandings(league::PacketReader& reader, const std::string& name) {
+    const league::PacketHeader& h = reader.header();
     const std::string path = run_.Home("standings.dat");
     std::optional<Standings> old;
-    if (FileExists(path)) old = ReadStandings(path);
-    if (old && old->sequence >= packet.header.sequence) {
-      if (old->sequence > packet.header.sequence) {
-        run_.Log("old " + name + ": standings " + std::to_string(packet.header.sequence) +
-                 " after " + std::to_string(old->sequence));
+    if (FileExists(path)) old = StandingsHead(path);
+    if (old && old->sequence >= h.sequence) {
+      if (old->sequence > h.sequence) {
+        run_.Log("old " + name + ": standings " + std::to_string(h.sequence) + " after " +
+                 std::to_string(old->sequence));
       }
-      (void)digest;
       return;
     }
-    Standings s;
-    s.league = packet.header.league;
-    s.month = packet.header.month;
-    s.sequence = packet.header.sequence;
-    for (const LeagueRecord& r : packet.records) s.players.push_back(StandingOf(r));
-    std::stable_sort(s.players.begin(), s.players.end(), StandsBefore);
-    if (old && old->month < s.month) {
-      MakeDirectories(run_.Home("history"));
-      ReplaceFile(run_.Home("history/" + old->month + ".dat"), StandingsText(*old));
+    const bool current = !old || old->month <= h.month;
+    const std::string target = current ? path : run_.Home("history/" + h.month + ".dat");
+    if (!current || (old && old->month < h.month)) MakeDirectories(run_.Home("history"));
+    // The month it replaces is kept first: a toss killed after it loses nothing.
+    if (old && old->month < h.month) {
+      ReplaceFileWithCopyOf(run_.Home("history/" + old->month + ".dat"), path);
     }
-    if (!old || old->month <= s.month) {
-      ReplaceFile(path, StandingsText(s));
-      result_.standingsChanged = true;
-    } else {
-      // Late standings of a month already closed go to its history.
-      MakeDirectories(run_.Home("history"));
-      ReplaceFile(run_.Home("history/" + s.month + ".dat"), StandingsText(s));
-    }
+    // The hub sends them in standings order; a record out of its safe form
+    // stops the write and the old file stays.
+    ReplaceFileWith(target, [&](ReplacementWriter& out) {
+      out.Write(WriteRecord(
+          {Field::Text(h.league), Field::Text(h.month), Field::Text(std::to_string(h.sequence))}));
+      LeagueRecord r;
+      while (reader.Next(r)) {
+        out.Write(WriteRecord({Field::Text(r.name), Field::Text(r.bbs), Field::Text(r.address),
+                               Field::Integer(r.score), Field::Text(r.date)}));
+      }
+    });
+    if (current) result_.standingsChanged = true;
   }
 
   LeagueRun& run_;

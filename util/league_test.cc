@@ -329,6 +329,13 @@ TEST_F(LeagueTest, HostileInputIsNeverMerged) {
   EXPECT_FALSE(fs::exists(one_.dir + "/league/standings.dat"));
   EXPECT_NE(Log(one_).find("bad tgl-c.tgl: signed by a key that is not a known sender's"),
             std::string::npos);
+  // The hub's own key, a bad record after a good one: nothing is written.
+  fake.records.push_back({two_.address, "Member Two", "Bo\x07", 5, "12-21-2024"});
+  Put(one_.dir + "/in/tgl-d.tgl", league::EncodePacket(fake, hub_.sec));
+  ASSERT_EQ(League(one_, "TOSS"), 0);
+  EXPECT_FALSE(fs::exists(one_.dir + "/league/standings.dat"));
+  EXPECT_NE(Log(one_).find("bad tgl-d.tgl: a player name not in its stored form"),
+            std::string::npos);
 }
 
 // A toss killed at any moment leaves standings that read whole, and the
