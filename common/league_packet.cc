@@ -199,7 +199,8 @@ uint64_t RecordTextBytes(const LeagueRecord& r, PacketKind kind) {
 }
 
 PacketWriter::PacketWriter(const PacketHeader& h, uint64_t records, uint64_t textBytes,
-                           const SecretKey& secretKey, std::function<void(std::string_view)> out)
+                           const SecretKey& secretKey, std::function<void(std::string_view)> out,
+                           int level)
     : key_(secretKey),
       out_(std::move(out)),
       kind_(h.kind),
@@ -227,7 +228,7 @@ PacketWriter::PacketWriter(const PacketHeader& h, uint64_t records, uint64_t tex
   PutU32(file, static_cast<uint32_t>(plain));
   out_(file);
   crypto_sign_init(&state_->sign);
-  if (deflateInit(&state_->z, 6) != Z_OK) throw PacketError("zlib cannot start");
+  if (deflateInit(&state_->z, level) != Z_OK) throw PacketError("zlib cannot start");
   std::string head(kPlainMagic, 4);
   head += static_cast<char>(kVersion);
   head += static_cast<char>(h.kind);
@@ -254,9 +255,8 @@ void PacketWriter::Add(const LeagueRecord& r) {
   PutU32(pending_, static_cast<uint32_t>(r.score));
   PutText(pending_, r.date);
   if (pending_.size() >= (1 << 16)) {
-    std::string piece;
-    piece.swap(pending_);
-    Plain(piece, true);
+    Plain(pending_, true);
+    pending_.clear();
   }
 }
 
@@ -286,9 +286,8 @@ void PacketWriter::Deflate(int flush) {
 }
 
 void PacketWriter::Finish() {
-  std::string piece;
-  piece.swap(pending_);
-  Plain(piece, true);
+  Plain(pending_, true);
+  pending_.clear();
   unsigned char signature[kSignature];
   crypto_sign_final_create(&state_->sign, signature, nullptr, key_.data());
   if (recordsLeft_ != 0 || plainLeft_ != kSignature) {

@@ -86,10 +86,12 @@ std::string EncodePacket(const Packet& packet, const SecretKey& secretKey);
 /// table of millions passes through in small pieces. The number of records
 /// and the bytes of their texts (name and date; address and BBS name too in
 /// standings) are given first, as the frame states the lengths up front.
+/// `level`: zlib's, 1 (fastest) to 9.
 class PacketWriter {
  public:
   PacketWriter(const PacketHeader& header, uint64_t records, uint64_t textBytes,
-               const SecretKey& secretKey, std::function<void(std::string_view)> out);
+               const SecretKey& secretKey, std::function<void(std::string_view)> out,
+               int level = 6);
   ~PacketWriter();
   PacketWriter(const PacketWriter&) = delete;
   PacketWriter& operator=(const PacketWriter&) = delete;

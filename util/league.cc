@@ -74,8 +74,9 @@ std::vector<std::string> Names(const std::string& directory) {
 // "MM-DD-YYYY" as YYYYMMDD, for ordering.
 int DateKey(std::string_view date) {
   if (!league::ValidDate(date)) return 0;
-  auto n = [&](size_t at, size_t len) { return std::stoi(std::string(date.substr(at, len))); };
-  return n(6, 4) * 10000 + n(0, 2) * 100 + n(3, 2);
+  auto d = [&](size_t at) { return date[at] - '0'; };
+  return ((d(6) * 10 + d(7)) * 10 + d(8)) * 100000 + d(9) * 10000 + (d(0) * 10 + d(1)) * 100 +
+         d(3) * 10 + d(4);
 }
 
 std::string Cut(const std::string& text, size_t most) {
@@ -665,8 +666,10 @@ void MergeMonth(const LeagueRun& run, const std::string& month, const std::vecto
   }
   const league::SecretKey key = run.ReadSecretKey();
   ReplaceFileWith(*packet, [&](ReplacementWriter& packetOut) {
-    league::PacketWriter writer(header, records, textBytes, key,
-                                [&](std::string_view bytes) { packetOut.Write(bytes); });
+    // The fastest level: the hub compresses the whole league on every toss.
+    league::PacketWriter writer(
+        header, records, textBytes, key, [&](std::string_view bytes) { packetOut.Write(bytes); },
+        1);
     ReplaceFileWith(standings, [&](ReplacementWriter& out) { merge(out, &writer); });
   });
 }
