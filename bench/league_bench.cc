@@ -61,8 +61,8 @@ std::string AddressOf(int n) {
 }
 
 std::string Config(const std::string& dir, const std::string& address, const std::string& role) {
-  return "League TGL\nBBSName Bench " + address.substr(0, 2) + "\nAddress " + address + "\n" + role +
-         "Outbound " + dir + "/out\nInbound " + dir +
+  return "League TGL\nBBSName Bench " + address.substr(0, 2) + "\nAddress " + address + "\n" +
+         role + "Outbound " + dir + "/out\nInbound " + dir +
          "/in\nSecretKey league/secret.key\nBusyWait 0\n";
 }
 

@@ -104,6 +104,22 @@ Standings StandingsHead(const std::string& path) {
   return s;
 }
 
+// WriteRecord of texts already in their stored form (checked when their
+// packet was read), then a score and a date: the same bytes, without the
+// conversions, for tables of millions.
+void AppendRecord(std::string& out, std::initializer_list<std::string_view> texts, int32_t score,
+                  std::string_view date) {
+  for (const std::string_view t : texts) {
+    out += '"';
+    out += t;
+    out += "\",";
+  }
+  out += std::to_string(score);
+  out += ",\"";
+  out += date;
+  out += "\"\r\n";
+}
+
 // ---- the league's run: configuration, keys, log ----
 
 class LeagueRun {
@@ -374,10 +390,6 @@ std::optional<Kept> ReadKept(const std::string& path) {
   return KeptStream(path).kept;
 }
 
-Standing StandingOf(const LeagueRecord& r) {
-  return {r.name, r.bbs, r.address, r.score, r.date};
-}
-
 // What one toss did, for the hub's rebuild.
 struct TossResult {
   std::vector<std::string> monthsChanged;
@@ -507,18 +519,31 @@ class Toss {
         return;
       }
     }
-    std::vector<LeagueRecord> records = packet.records;
-    std::sort(records.begin(), records.end(), [](const LeagueRecord& a, const LeagueRecord& b) {
-      return StandsBefore(StandingOf(a), StandingOf(b));
+    // One BBS's players: the standings order without the BBS name.
+    struct Keyed {
+      int32_t score;
+      int date;
+      const LeagueRecord* record;
+    };
+    std::vector<Keyed> order;
+    order.reserve(packet.records.size());
+    for (const LeagueRecord& r : packet.records) order.push_back({r.score, DateKey(r.date), &r});
+    std::sort(order.begin(), order.end(), [](const Keyed& a, const Keyed& b) {
+      if (a.score != b.score) return a.score > b.score;
+      if (a.date != b.date) return a.date < b.date;
+      return a.record->name < b.record->name;
     });
+    std::vector<const LeagueRecord*> sorted;
+    sorted.reserve(order.size());
+    for (const Keyed& k : order) sorted.push_back(k.record);
     uint64_t textBytes = 0;
-    for (const LeagueRecord& r : records) textBytes += r.name.size() + r.date.size();
+    for (const LeagueRecord* r : sorted) textBytes += r->name.size() + r->date.size();
     std::string text =
         WriteRecord({Field::Text(std::to_string(packet.header.sequence)), Field::Text(digest),
-                     Field::Integer(static_cast<int64_t>(records.size())),
+                     Field::Integer(static_cast<int64_t>(sorted.size())),
                      Field::Integer(static_cast<int64_t>(textBytes))});
-    for (const LeagueRecord& r : records) {
-      text += WriteRecord({Field::Text(r.name), Field::Integer(r.score), Field::Text(r.date)});
+    for (const LeagueRecord* r : sorted) {
+      AppendRecord(text, {r->name}, r->score, r->date);
     }
     MakeDirectories(dir);
     // Marked before it changes: a toss killed before the standings are
@@ -638,12 +663,14 @@ void MergeMonth(const LeagueRun& run, const std::string& month, const std::vecto
     out.Write(WriteRecord({Field::Text(run.config().league), Field::Text(month),
                            Field::Text(std::to_string(sequence))}));
     LeagueRecord r;
+    std::string line;
     while (!heap.empty()) {
       std::pop_heap(heap.begin(), heap.end(), worse);
       Source& src = sources[heap.back()];
       const Standing& p = src.head;
-      out.Write(WriteRecord({Field::Text(p.name), Field::Text(p.bbs), Field::Text(p.address),
-                             Field::Integer(p.score), Field::Text(p.date)}));
+      line.clear();
+      AppendRecord(line, {p.name, p.bbs, p.address}, p.score, p.date);
+      out.Write(line);
       if (writer != nullptr) {
         r.address = p.address;
         r.bbs = p.bbs;
