@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "common/league_config.h"
-#include "common/textrec.h"
 
 namespace tangloom::league {
 
@@ -175,8 +174,15 @@ bool ValidDate(std::string_view date) {
 }
 
 bool SafeName(std::string_view name) {
-  return !name.empty() && name.size() <= kMostNameBytes && StoredText(name) == name &&
-         name.front() != ' ' && name.back() != ' ';
+  if (name.empty() || name.size() > kMostNameBytes || name.front() == ' ' || name.back() == ' ') {
+    return false;
+  }
+  // As StoredText leaves it: no control byte, no double quote.
+  for (const char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F || c == '"') return false;
+  }
+  return true;
 }
 
 bool SafeField(std::string_view field) {
