@@ -176,6 +176,20 @@ LeagueConfig ParseLeagueConfig(std::string_view bytes, const std::string& file) 
       int seconds = 0;
       if (!Number(value, seconds) || seconds > 600) fail("BusyWait: seconds, 0-600");
       config.busyWaitSeconds = seconds;
+    } else if (keyword == "LEAGUEWORDS" || keyword == "COMPARABLE") {
+      const std::string yes = UpperCased(value);
+      if (yes != "Y" && yes != "N") fail(keyword + ": Y or N");
+      (keyword == "LEAGUEWORDS" ? config.leagueWords : config.comparableOnly) = yes == "Y";
+    } else if (keyword == "TIMEZONE") {
+      // A zone name reaches TZ: letters, digits, "_", "+", "-" and "/" between parts.
+      bool ok = value.size() <= 40 && value.find("..") == std::string::npos &&
+                value.front() != '/' && value.back() != '/';
+      for (const char c : value) {
+        ok = ok && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                    c == '_' || c == '+' || c == '-' || c == '/');
+      }
+      if (!ok) fail("TimeZone: a zone name such as UTC or America/New_York");
+      config.timeZone = value;
     } else {
       fail("unknown keyword " + keyword);
     }

@@ -64,6 +64,12 @@ struct LeagueConfig {
   int defaultZone = 0;
   /// How long a busy flag is waited for before the packet waits for the next run.
   double busyWaitSeconds = 10;
+  /// The day's tournament list drawn by the hub for every member.
+  bool leagueWords = false;
+  /// The zone the league's days are counted in (a name of the zone database).
+  std::string timeZone = "UTC";
+  /// The bulletins and the page list only scores earned on the league's words.
+  bool comparableOnly = false;
 };
 
 /// A problem with a line of a league file.

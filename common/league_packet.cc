@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/game_files.h"
 #include "common/league_config.h"
 
 namespace tangloom::league {
@@ -99,7 +100,16 @@ bool Verify(std::string_view message, std::string_view signature, const PublicKe
   return crypto_sign_final_verify(&state, sig.data(), key.data()) == 0;
 }
 
-void CheckRecord(const LeagueRecord& r, bool standings) {
+void CheckRecord(const LeagueRecord& r, PacketKind kind) {
+  if (kind == PacketKind::kWords) {
+    if (!ShowableWord(r.name)) throw PacketError("a word the game could not show");
+    if (!SafeName(r.bbs) || r.bbs.size() > kMostFieldBytes) {
+      throw PacketError("a category not in its stored form");
+    }
+    if (!ValidDate(r.date)) throw PacketError("a date that is not MM-DD-YYYY");
+    return;
+  }
+  const bool standings = kind == PacketKind::kStandings;
   if (!SafeName(r.name)) throw PacketError("a player name not in its stored form");
   if (!ValidDate(r.date)) throw PacketError("a date that is not MM-DD-YYYY");
   FtnAddress address;
@@ -185,6 +195,17 @@ bool SafeName(std::string_view name) {
   return true;
 }
 
+bool ShowableWord(std::string_view word) {
+  if (word.size() < kShortestWord || word.size() > kLongestWord || word.front() == ' ' ||
+      word.back() == ' ') {
+    return false;
+  }
+  for (const char c : word) {
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == ' ')) return false;
+  }
+  return true;
+}
+
 bool SafeField(std::string_view field) {
   if (field.empty() || field.size() > kMostFieldBytes) return false;
   for (const char c : field) {
@@ -200,7 +221,7 @@ struct PacketWriter::State {
 
 uint64_t RecordTextBytes(const LeagueRecord& r, PacketKind kind) {
   uint64_t bytes = r.name.size() + r.date.size();
-  if (kind == PacketKind::kStandings) bytes += r.address.size() + r.bbs.size();
+  if (WideRecords(kind)) bytes += r.address.size() + r.bbs.size();
   return bytes;
 }
 
@@ -222,7 +243,7 @@ PacketWriter::PacketWriter(const PacketHeader& h, uint64_t records, uint64_t tex
   PutU64(fields, h.created);
   PutText(fields, h.bbsName);
   PutU32(fields, static_cast<uint32_t>(records));
-  const uint64_t fixed = kind_ == PacketKind::kStandings ? 12 : 8;
+  const uint64_t fixed = WideRecords(kind_) ? 13 : 9;
   const uint64_t body = fields.size() + records * fixed + textBytes;
   const uint64_t plain = kPlainHeader + body + kSignature;
   if (records > 0xFFFFFFFFu || plain > kMostPlainBytes)
@@ -253,12 +274,13 @@ PacketWriter::~PacketWriter() {
 void PacketWriter::Add(const LeagueRecord& r) {
   if (recordsLeft_ == 0) throw PacketError("more records than announced");
   --recordsLeft_;
-  if (kind_ == PacketKind::kStandings) {
+  if (WideRecords(kind_)) {
     PutText(pending_, r.address);
     PutText(pending_, r.bbs);
   }
   PutText(pending_, r.name);
   PutU32(pending_, static_cast<uint32_t>(r.score));
+  pending_ += static_cast<char>(r.leagueWords ? 1 : 0);
   PutText(pending_, r.date);
   if (pending_.size() >= (1 << 16)) {
     Plain(pending_, true);
@@ -386,7 +408,7 @@ PacketReader::PacketReader(const SignedPlain& signedPlain, const PublicKey& key)
   const uint64_t bodySize = GetLE(plain, kPlainHeader - 4, 4);
   if (bodySize != message.size() - kPlainHeader) throw PacketError("a body of the wrong length");
   const auto kind = static_cast<PacketKind>(plain[5]);
-  if (kind != PacketKind::kScores && kind != PacketKind::kStandings) {
+  if (kind != PacketKind::kScores && kind != PacketKind::kStandings && kind != PacketKind::kWords) {
     throw PacketError("an unknown packet kind");
   }
   body_ = message.substr(kPlainHeader);
@@ -409,7 +431,7 @@ PacketReader::PacketReader(const SignedPlain& signedPlain, const PublicKey& key)
   left_ = in.Number(4);
   count_ = left_;
   // Each record takes at least its lengths and its score.
-  if (left_ > in.Left() / (kind == PacketKind::kStandings ? 14 : 10)) {
+  if (left_ > in.Left() / (WideRecords(kind) ? 15 : 11)) {
     throw PacketError("more records than bytes");
   }
   pos_ = body_.size() - in.Left();
@@ -422,8 +444,8 @@ bool PacketReader::Next(LeagueRecord& r) {
     return false;
   }
   --left_;
-  const bool standings = header_.kind == PacketKind::kStandings;
-  if (standings) {
+  const bool wide = WideRecords(header_.kind);
+  if (wide) {
     r.address = in.Text(kMostFieldBytes);
     r.bbs = in.Text(kMostFieldBytes);
   } else {
@@ -432,8 +454,11 @@ bool PacketReader::Next(LeagueRecord& r) {
   }
   r.name = in.Text(kMostNameBytes);
   r.score = static_cast<int32_t>(static_cast<uint32_t>(in.Number(4)));
+  const uint64_t flags = in.Number(1);
+  if (flags > 1) throw PacketError("unknown record flags");
+  r.leagueWords = flags == 1;
   r.date = in.Text(kMostFieldBytes);
-  CheckRecord(r, standings);
+  CheckRecord(r, header_.kind);
   pos_ = body_.size() - in.Left();
   return true;
 }

@@ -8,9 +8,10 @@
 // The signature (Ed25519ph) covers every plain byte before it. The body:
 //   league, from, to (texts) | sequence u64 | month "YYYY-MM" | created u64
 //   (UTC seconds) | BBS name | record count u32 | the records.
-// A scores record: name, score i32, date "MM-DD-YYYY". A standings record:
-// address, BBS name, name, score i32, date. A text is a u16 length and its
-// bytes. Every number is little endian.
+// A scores record: name, score i32, flags u8 (1: earned on the league's
+// words), date "MM-DD-YYYY". A standings or words record: address, a text
+// (BBS name; the category), name (the player; the word), score, flags, date. A text is a u16 length
+// and its bytes. Every number is little endian.
 #pragma once
 
 #include <array>
@@ -35,7 +36,12 @@ inline constexpr uint64_t kMostPlainBytes = 1u << 30;
 inline constexpr size_t kMostNameBytes = 80;
 inline constexpr size_t kMostFieldBytes = 64;
 
-enum class PacketKind : uint8_t { kScores = 'S', kStandings = 'T' };
+enum class PacketKind : uint8_t { kScores = 'S', kStandings = 'T', kWords = 'W' };
+
+/// Standings and words carry an address and a text beside each name.
+inline bool WideRecords(PacketKind kind) {
+  return kind != PacketKind::kScores;
+}
 
 struct PacketHeader {
   PacketKind kind = PacketKind::kScores;
@@ -48,13 +54,16 @@ struct PacketHeader {
   std::string bbsName;
 };
 
-/// One player. In a scores packet `address` and `bbs` are the sender's.
+/// One player. In a scores packet `address` and `bbs` are the sender's. In a
+/// words packet: the word in `name`, its category in `bbs`, the day in `date`.
 struct LeagueRecord {
   std::string address;
   std::string bbs;
   std::string name;
   int32_t score = 0;
   std::string date;  // MM-DD-YYYY
+  /// Earned on the league's words of the day.
+  bool leagueWords = false;
 };
 
 struct Packet {
@@ -161,6 +170,8 @@ bool ValidMonth(std::string_view month);
 bool ValidDate(std::string_view date);
 /// A name in the stored form: not empty, no control byte, no double quote.
 bool SafeName(std::string_view name);
+/// A word the game can show as a puzzle: 4 to 12 letters and blanks.
+bool ShowableWord(std::string_view word);
 /// A field that may reach a file name or a log line: printable ASCII, no
 /// "/" or "\", no "..".
 bool SafeField(std::string_view field);

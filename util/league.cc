@@ -11,6 +11,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "common/failure.h"
 #include "common/files.h"
@@ -94,6 +95,18 @@ std::string PadTo(std::string text, size_t width) {
 
 std::string FirstLines(const std::string& path, size_t lines);
 
+// One player of a standings file: name, BBS name, address, score, date, mark.
+Standing ReadStanding(RecordReader& in) {
+  Standing p;
+  p.name = in.ReadText();
+  p.bbs = in.ReadText();
+  p.address = in.ReadText();
+  p.score = RoundToInt32(in.ReadNumber());
+  p.date = in.ReadText();
+  p.leagueWords = RoundToInt32(in.ReadNumber()) == 1;
+  return p;
+}
+
 // The first record of a standings file: league, month, sequence.
 Standings StandingsHead(const std::string& path) {
   RecordReader in(FirstLines(path, 1), path);
@@ -105,10 +118,11 @@ Standings StandingsHead(const std::string& path) {
 }
 
 // WriteRecord of texts already in their stored form (checked when their
-// packet was read), then a score and a date: the same bytes, without the
-// conversions, for tables of millions.
+// packet was read), then a score, a date and the mark of a score earned on
+// the league's words (1, else 0): the same bytes, without the conversions,
+// for tables of millions.
 void AppendRecord(std::string& out, std::initializer_list<std::string_view> texts, int32_t score,
-                  std::string_view date) {
+                  std::string_view date, bool leagueWords) {
   for (const std::string_view t : texts) {
     out += '"';
     out += t;
@@ -117,7 +131,37 @@ void AppendRecord(std::string& out, std::initializer_list<std::string_view> text
   out += std::to_string(score);
   out += ",\"";
   out += date;
-  out += "\"\r\n";
+  out += leagueWords ? "\",1\r\n" : "\",0\r\n";
+}
+
+// The league's day `offset` days from `utc`, in its time zone: "MM-DD-YYYY".
+std::string LeagueDay(const LeagueConfig& config, uint64_t utc, int offset = 0) {
+  const char* old = std::getenv("TZ");
+  const std::string saved = old == nullptr ? "" : old;
+  setenv("TZ", config.timeZone.c_str(), 1);
+  tzset();
+  const time_t t = static_cast<time_t>(utc) + offset * 86400;
+  tm day{};
+  localtime_r(&t, &day);
+  if (old == nullptr) {
+    unsetenv("TZ");
+  } else {
+    setenv("TZ", saved.c_str(), 1);
+  }
+  tzset();
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d-%02d-%04d", day.tm_mon + 1, day.tm_mday,
+                (day.tm_year + 1900) % 10000);
+  return text;
+}
+
+// True when `day` is the league's day of `utc` or one next to it: a member
+// whose clock is off by less than a day still takes the day's list.
+bool NearLeagueDay(const LeagueConfig& config, uint64_t utc, const std::string& day) {
+  for (const int offset : {0, -1, 1}) {
+    if (LeagueDay(config, utc, offset) == day) return true;
+  }
+  return false;
 }
 
 // ---- the league's run: configuration, keys, log ----
@@ -186,8 +230,13 @@ class Outbound {
  public:
   explicit Outbound(const LeagueRun& run) : run_(run), config_(run.config()) {}
 
-  std::string SpoolFor(const FtnAddress& to) const {
-    return run_.PathOf(config_.spool) + "/" + config_.league + "/" + to.Key();
+  // `words`: the words of the day wait in a spool of their own, so that
+  // neither replaces the other while it waits.
+  std::string SpoolFor(const FtnAddress& to, bool words = false) const {
+    return Root(words) + "/" + to.Key();
+  }
+  std::string Root(bool words) const {
+    return run_.PathOf(config_.spool) + "/" + config_.league + (words ? ".words" : "");
   }
 
   // The packet waits in the spool for `to`; then it is attached when the
@@ -206,20 +255,21 @@ class Outbound {
     return dir + "/" + name;
   }
 
-  void QueueFile(const FtnAddress& to, const std::string& name, const std::string& made) {
-    const std::string spool = SpoolFor(to);
+  void QueueFile(const FtnAddress& to, const std::string& name, const std::string& made,
+                 bool words = false) {
+    const std::string spool = SpoolFor(to, words);
     MakeDirectories(spool);
     const std::string target = spool + "/" + name;
     unlink(target.c_str());
     if (link(made.c_str(), target.c_str()) != 0) ReplaceFileWithCopyOf(target, made);
-    Attach(to);
+    Attach(to, words);
   }
 
   // Lists the newest waiting packet for `to` in its flow file; older ones
   // still waiting are removed with their lines. Under the node's busy flag;
   // when the flag stays taken, everything waits for the next run.
-  bool Attach(const FtnAddress& to) {
-    const std::string spool = SpoolFor(to);
+  bool Attach(const FtnAddress& to, bool words = false) {
+    const std::string spool = SpoolFor(to, words);
     std::vector<std::pair<uint64_t, std::string>> waiting;
     for (const std::string& name : Names(spool)) {
       if (!league::IsPacketFileName(name)) continue;
@@ -259,8 +309,10 @@ class Outbound {
 
   // Attaches what waits for every destination that has a spool.
   void AttachAll() {
-    const std::string root = run_.PathOf(config_.spool) + "/" + config_.league;
-    for (const std::string& key : Names(root)) {
+    for (const bool words : {false, true}) AttachAll(words);
+  }
+  void AttachAll(bool words) {
+    for (const std::string& key : Names(Root(words))) {
       FtnAddress to;
       int z = 0, n = 0, f = 0, p = 0;
       if (std::sscanf(key.c_str(), "%d_%d_%d_%d", &z, &n, &f, &p) != 4) continue;
@@ -269,7 +321,7 @@ class Outbound {
       to.node = f;
       to.point = p;
       if (to.Key() != key) continue;
-      Attach(to);
+      Attach(to, words);
     }
   }
 
@@ -334,19 +386,21 @@ class KeptStream {
   KeptStream& operator=(const KeptStream&) = delete;
 
   // The next player; false at the end.
-  bool Next(std::string& name, int32_t& score, std::string& date) {
+  bool Next(std::string& name, int32_t& score, std::string& date, bool& leagueWords) {
     std::string line;
     if (!Line(line)) return false;
-    // "name",score,"date": names and dates hold no double quote.
+    // "name",score,"date",mark: names and dates hold no double quote.
     const size_t a = line.find('"', 1);
-    const size_t b = line.find(",\"", a);
-    if (line.empty() || line[0] != '"' || a == std::string::npos || b == std::string::npos ||
-        line.size() < b + 3 || line.back() != '"') {
+    const size_t b = a == std::string::npos ? a : line.find(",\"", a);
+    const size_t c = b == std::string::npos ? b : line.find('"', b + 2);
+    if (line.empty() || line[0] != '"' || c == std::string::npos || line.size() != c + 3 ||
+        line[c + 1] != ',') {
       throw FileError(ErrorCode::kBadRecordNumber, path_);
     }
     name.assign(line, 1, a - 1);
     score = static_cast<int32_t>(std::strtol(line.c_str() + a + 2, nullptr, 10));
-    date.assign(line, b + 2, line.size() - b - 3);
+    date.assign(line, b + 2, c - b - 2);
+    leagueWords = line[c + 2] == '1';
     return true;
   }
 
@@ -443,7 +497,9 @@ class Toss {
       if (sender == nullptr) throw PacketError("signed by a key that is not a known sender's");
       league::PacketReader reader(plain, sender->key);
       CheckHeader(reader.header(), *sender);
-      if (reader.header().kind == PacketKind::kStandings) {
+      if (reader.header().kind == PacketKind::kWords) {
+        StoreWords(reader, name);
+      } else if (reader.header().kind == PacketKind::kStandings) {
         // Written as it is read: a table of millions is never held whole.
         StoreStandings(reader, name);
       } else {
@@ -481,7 +537,10 @@ class Toss {
                         sender.address.Text());
     }
     const bool hub = config_.role == league::Role::kHub;
-    if (hub != (h.kind == PacketKind::kScores)) throw PacketError("a packet of the wrong kind");
+    if (hub != (h.kind == PacketKind::kScores) ||
+        (h.kind == PacketKind::kWords && !config_.leagueWords)) {
+      throw PacketError("a packet of the wrong kind");
+    }
     const bool toUs = league::ParseAddress(h.to, to) && to.SameNode(config_.address);
     if (!toUs && !(h.to == "*" && !hub)) throw PacketError("addressed to " + h.to);
   }
@@ -543,7 +602,7 @@ class Toss {
                      Field::Integer(static_cast<int64_t>(sorted.size())),
                      Field::Integer(static_cast<int64_t>(textBytes))});
     for (const LeagueRecord* r : sorted) {
-      AppendRecord(text, {r->name}, r->score, r->date);
+      AppendRecord(text, {r->name}, r->score, r->date, r->leagueWords);
     }
     MakeDirectories(dir);
     // Marked before it changes: a toss killed before the standings are
@@ -568,6 +627,38 @@ class Toss {
   }
 
   // A member keeps the newest standings; the month it replaces goes to the history.
+  // The hub's words of the day, for this member's next "tglaux tourny".
+  void StoreWords(league::PacketReader& reader, const std::string& name) {
+    const GameConfig game = ReadGameConfig(run_.PathOf(kConfigFile));
+    if (static_cast<double>(reader.count()) > game.PuzzlesPerGame) {
+      throw PacketError("more puzzles (" + std::to_string(reader.count()) + ") than " +
+                        std::string(kConfigFile) + " allows");
+    }
+    std::string list, day;
+    LeagueRecord r;
+    while (reader.Next(r)) {
+      if (day.empty()) day = r.date;
+      if (r.date != day) throw PacketError("words of more than one day");
+      list += WriteRecord({Field::Text(r.name), Field::Text(r.bbs)});
+    }
+    if (day.empty()) throw PacketError("no words");
+    if (!NearLeagueDay(config_, run_.UtcNow(), day)) {
+      throw PacketError("words dated another day (" + day + ")");
+    }
+    const std::string path = run_.Home("words.dat");
+    if (FileExists(path)) {
+      RecordReader in(FirstLines(path, 1), path);
+      in.ReadText();
+      if (std::strtoull(in.ReadText().c_str(), nullptr, 10) >= reader.header().sequence) {
+        run_.Log("old " + name + ": words of sequence " + std::to_string(reader.header().sequence));
+        return;
+      }
+    }
+    ReplaceFile(path, WriteRecord({Field::Text(day),
+                                   Field::Text(std::to_string(reader.header().sequence))}) +
+                          list);
+  }
+
   void StoreStandings(league::PacketReader& reader, const std::string& name) {
     const league::PacketHeader& h = reader.header();
     const std::string path = run_.Home("standings.dat");
@@ -593,9 +684,11 @@ class Toss {
       out.Write(WriteRecord(
           {Field::Text(h.league), Field::Text(h.month), Field::Text(std::to_string(h.sequence))}));
       LeagueRecord r;
+      std::string line;
       while (reader.Next(r)) {
-        out.Write(WriteRecord({Field::Text(r.name), Field::Text(r.bbs), Field::Text(r.address),
-                               Field::Integer(r.score), Field::Text(r.date)}));
+        line.clear();
+        AppendRecord(line, {r.name, r.bbs, r.address}, r.score, r.date, r.leagueWords);
+        out.Write(line);
       }
     });
     if (current) result_.standingsChanged = true;
@@ -639,7 +732,7 @@ void MergeMonth(const LeagueRun& run, const std::string& month, const std::vecto
   auto advance = [](Source& src) {
     src.head.bbs = src.member->bbsName;
     src.head.address = src.address;
-    return src.in->Next(src.head.name, src.head.score, src.head.date);
+    return src.in->Next(src.head.name, src.head.score, src.head.date, src.head.leagueWords);
   };
   // A heap of the sources by their next player, the best on top.
   auto worse = [&](size_t a, size_t b) { return StandsBefore(sources[b].head, sources[a].head); };
@@ -669,7 +762,7 @@ void MergeMonth(const LeagueRun& run, const std::string& month, const std::vecto
       Source& src = sources[heap.back()];
       const Standing& p = src.head;
       line.clear();
-      AppendRecord(line, {p.name, p.bbs, p.address}, p.score, p.date);
+      AppendRecord(line, {p.name, p.bbs, p.address}, p.score, p.date, p.leagueWords);
       out.Write(line);
       if (writer != nullptr) {
         r.address = p.address;
@@ -677,6 +770,7 @@ void MergeMonth(const LeagueRun& run, const std::string& month, const std::vecto
         r.name = p.name;
         r.score = p.score;
         r.date = p.date;
+        r.leagueWords = p.leagueWords;
         writer->Add(r);
       }
       if (advance(src)) {
@@ -760,8 +854,19 @@ std::string TableMonth(const ScoreTable& table, const ClockReading& now) {
   return text;
 }
 
+// The local days this BBS's callers played the league's words.
+std::set<std::string> LeagueWordDays(const LeagueRun& run) {
+  std::set<std::string> days;
+  const std::string path = run.Home("days.dat");
+  if (!FileExists(path)) return days;
+  RecordReader in(ReadWholeFile(path), path);
+  while (!in.AtEnd()) days.insert(Trimmed(in.ReadLine()));
+  return days;
+}
+
 Packet MonthPacket(const LeagueRun& run, const ClockReading& now) {
   const LeagueConfig& c = run.config();
+  const std::set<std::string> leagueDays = LeagueWordDays(run);
   const ScoreTable table = ReadScoreTable(run.PathOf(kScoreFile));
   Packet p;
   p.header.kind = PacketKind::kScores;
@@ -775,7 +880,8 @@ Packet MonthPacket(const LeagueRun& run, const ClockReading& now) {
     // The placeholders of a fresh month are nobody's scores.
     if (r.name == "Nobody" && r.score == 0) continue;
     if (!league::SafeName(r.name) || !league::ValidDate(r.date)) continue;
-    p.records.push_back({c.address.Text(), c.bbsName, r.name, r.score, r.date});
+    p.records.push_back(
+        {c.address.Text(), c.bbsName, r.name, r.score, r.date, leagueDays.count(r.date) > 0});
   }
   return p;
 }
@@ -968,21 +1074,29 @@ std::string FirstLines(const std::string& path, size_t lines) {
 Standings CurrentStandings(const GameDir& dir) {
   const std::string path = dir.Path(std::string(league::kLeagueDir) + "/standings.dat");
   if (FileExists(path)) {
-    RecordReader in(FirstLines(path, 11), path);
-    Standings s;
-    s.league = in.ReadText();
-    s.month = in.ReadText();
-    s.sequence = std::strtoull(in.ReadText().c_str(), nullptr, 10);
-    while (!in.AtEnd() && s.players.size() < 10) {
-      Standing p;
-      p.name = in.ReadText();
-      p.bbs = in.ReadText();
-      p.address = in.ReadText();
-      p.score = RoundToInt32(in.ReadNumber());
-      p.date = in.ReadText();
-      s.players.push_back(std::move(p));
+    bool comparableOnly = false;
+    try {
+      const std::string cfg = dir.Path(league::kLeagueConfigFile);
+      comparableOnly = league::ParseLeagueConfig(ReadWholeFile(cfg), cfg).comparableOnly;
+    } catch (const league::LeagueConfigError&) {
     }
-    return s;
+    // The top ten, or the first ten earned on the league's words: read on
+    // only as far as they reach.
+    for (size_t lines = 11;; lines *= 4) {
+      const std::string text = FirstLines(path, lines);
+      RecordReader in(text, path);
+      Standings s;
+      s.league = in.ReadText();
+      s.month = in.ReadText();
+      s.sequence = std::strtoull(in.ReadText().c_str(), nullptr, 10);
+      size_t read = 1;
+      while (!in.AtEnd() && s.players.size() < 10) {
+        Standing p = ReadStanding(in);
+        ++read;
+        if (!comparableOnly || p.leagueWords) s.players.push_back(std::move(p));
+      }
+      if (s.players.size() == 10 || read < lines) return s;
+    }
   }
   Standings none;
   const std::string cfg = dir.Path(league::kLeagueConfigFile);
@@ -1052,7 +1166,8 @@ std::string StandingsText(const Standings& s) {
       {Field::Text(s.league), Field::Text(s.month), Field::Text(std::to_string(s.sequence))});
   for (const Standing& p : s.players) {
     text += WriteRecord({Field::Text(p.name), Field::Text(p.bbs), Field::Text(p.address),
-                         Field::Integer(p.score), Field::Text(p.date)});
+                         Field::Integer(p.score), Field::Text(p.date),
+                         Field::Integer(p.leagueWords ? 1 : 0)});
   }
   return text;
 }
@@ -1063,15 +1178,7 @@ Standings ReadStandings(const std::string& path) {
   s.league = in.ReadText();
   s.month = in.ReadText();
   s.sequence = std::strtoull(in.ReadText().c_str(), nullptr, 10);
-  while (!in.AtEnd()) {
-    Standing p;
-    p.name = in.ReadText();
-    p.bbs = in.ReadText();
-    p.address = in.ReadText();
-    p.score = RoundToInt32(in.ReadNumber());
-    p.date = in.ReadText();
-    s.players.push_back(std::move(p));
-  }
+  while (!in.AtEnd()) s.players.push_back(ReadStanding(in));
   return s;
 }
 
@@ -1110,6 +1217,92 @@ std::string WithLeagueSection(const GameDir& dir, std::string page) {
   if (at == std::string::npos) at = page.size();
   page.insert(at, section);
   return page;
+}
+
+namespace {
+
+// Remembers that callers of this local day play the league's words.
+void MarkLeagueDay(const LeagueRun& run, const ClockReading& now) {
+  const std::set<std::string> days = LeagueWordDays(run);
+  if (days.count(now.DateText()) == 0) AppendToFile(run.Home("days.dat"), now.DateText() + "\r\n");
+}
+
+// Nothing of the league stops the day's list: a failure is logged.
+template <typename Body>
+bool Guarded(const LeagueSetup& setup, Body body) {
+  if (!LeagueConfigured(setup.dir)) return false;
+  try {
+    LeagueRun run(setup);
+    if (!run.config().leagueWords) return false;
+    try {
+      return body(run);
+    } catch (const std::exception& e) {
+      run.Log(std::string("words: ") + e.what());
+    }
+  } catch (const std::exception&) {
+  }
+  return false;
+}
+
+}  // namespace
+
+bool TakeLeagueWords(const LeagueSetup& setup) {
+  return Guarded(setup, [&](LeagueRun& run) {
+    if (run.config().role != league::Role::kMember) return false;
+    const GameConfig game = ReadGameConfig(run.PathOf(kConfigFile));
+    if (UpperCased(Trimmed(game.TournamentFlag)) != "Y") return false;
+    const std::string today = LeagueDay(run.config(), run.UtcNow());
+    const std::string path = run.Home("words.dat");
+    if (FileExists(path)) {
+      const std::string bytes = ReadWholeFile(path);
+      RecordReader in(bytes, path);
+      const std::string day = in.ReadText();
+      in.ReadText();
+      if (NearLeagueDay(run.config(), run.UtcNow(), day)) {
+        NodeLock lock(run.Home(""));
+        ReplaceFile(run.PathOf(kTournamentFile), bytes.substr(in.position()));
+        MarkLeagueDay(run, setup.clock());
+        run.Log("words: took the league's words of " + day);
+        return true;
+      }
+    }
+    run.Log("words: no league words for " + today + "; drew this BBS's own");
+    return false;
+  });
+}
+
+void SendLeagueWords(const LeagueSetup& setup) {
+  Guarded(setup, [&](LeagueRun& run) {
+    if (run.config().role != league::Role::kHub) return false;
+    const std::string list = ReadWholeFile(run.PathOf(kTournamentFile));
+    RecordReader in(list, kTournamentFile);
+    Packet p;
+    const std::string day = LeagueDay(run.config(), run.UtcNow());
+    p.header = {PacketKind::kWords,
+                run.config().league,
+                run.config().address.Text(),
+                "*",
+                0,
+                day.substr(6, 4) + "-" + day.substr(0, 2),
+                run.UtcNow(),
+                run.config().bbsName};
+    while (!in.AtEnd()) {
+      const std::string word = in.ReadText();
+      const std::string category = in.AtEnd() ? "" : in.ReadText();
+      p.records.push_back({run.config().address.Text(), category, word, 0, day});
+    }
+    Outbound outbound(run);
+    NodeLock lock(run.Home(""));
+    p.header.sequence = run.NextSequence();
+    const std::string name =
+        league::PacketFileName(run.config().league, run.config().address, p.header.sequence);
+    const std::string made = outbound.Outgoing(name);
+    ReplaceFile(made, league::EncodePacket(p, run.ReadSecretKey()));
+    for (const Member& m : run.Members()) outbound.QueueFile(m.address, name, made, true);
+    DeleteFile(made);
+    MarkLeagueDay(run, setup.clock());
+    return true;
+  });
 }
 
 int RunLeague(const std::string& word, const LeagueSetup& setup) {

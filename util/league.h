@@ -30,6 +30,15 @@ struct LeagueSetup {
 /// reason on `err`), 2 no such word.
 int RunLeague(const std::string& word, const LeagueSetup& setup);
 
+/// TOURNY on a member with LeagueWords Y and TournamentFlag Y: puts the
+/// league's words of the day (received, checked under the hub's key, dated
+/// within a day of the league's today) in place as "tourny.txt" and returns
+/// true; otherwise logs that the BBS draws its own and returns false.
+bool TakeLeagueWords(const LeagueSetup& setup);
+/// TOURNY on the hub with LeagueWords Y: sends the list just drawn, signed,
+/// to every member. A failure is logged, never passed on.
+void SendLeagueWords(const LeagueSetup& setup);
+
 /// True when the game directory holds "league.cfg".
 bool LeagueConfigured(const GameDir& dir);
 
@@ -69,6 +78,8 @@ struct Standing {
   std::string address;
   int32_t score = 0;
   std::string date;
+  /// Earned on the league's words of the day.
+  bool leagueWords = false;
 };
 struct Standings {
   std::string league;

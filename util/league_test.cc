@@ -158,10 +158,10 @@ TEST_F(LeagueTest, ScoresOfBothMembersComeBackAsOneTableOnEveryMember) {
   // One name on two BBSes is two players; a tie goes to the earlier date.
   const std::string expected =
       "\"TGL\",\"2024-12\",\"1734775872\"\r\n"
-      "\"Bo\",\"Member Two\",\"21:1/300@fsxnet\",1200,\"12-21-2024\"\r\n"
-      "\"Ann\",\"Member Two\",\"21:1/300@fsxnet\",900,\"12-19-2024\"\r\n"
-      "\"Ann\",\"Member One\",\"21:1/200@fsxnet\",900,\"12-20-2024\"\r\n"
-      "\"Cy\",\"Member One\",\"21:1/200@fsxnet\",40,\"12-21-2024\"\r\n";
+      "\"Bo\",\"Member Two\",\"21:1/300@fsxnet\",1200,\"12-21-2024\",0\r\n"
+      "\"Ann\",\"Member Two\",\"21:1/300@fsxnet\",900,\"12-19-2024\",0\r\n"
+      "\"Ann\",\"Member One\",\"21:1/200@fsxnet\",900,\"12-20-2024\",0\r\n"
+      "\"Cy\",\"Member One\",\"21:1/200@fsxnet\",40,\"12-21-2024\",0\r\n";
   EXPECT_EQ(Slurp(hub_.dir + "/league/standings.dat"), expected);
   EXPECT_EQ(Slurp(one_.dir + "/league/standings.dat"), expected);
   EXPECT_EQ(Slurp(one_.dir + "/league.asc"),
@@ -408,7 +408,7 @@ TEST_F(LeagueTest, ALocalResetNeverLosesTheLeaguesMonth) {
   ASSERT_EQ(League(hub_, "TOSS"), 0);
   EXPECT_EQ(Slurp(hub_.dir + "/league/history/2024-12.dat"),
             "\"TGL\",\"2024-12\",\"0\"\r\n\"Ann\",\"Member "
-            "One\",\"21:1/200@fsxnet\",900,\"12-30-2024\"\r\n");
+            "One\",\"21:1/200@fsxnet\",900,\"12-30-2024\",0\r\n");
   EXPECT_NE(Slurp(hub_.dir + "/league/standings.dat").find("\"2025-01\""), std::string::npos);
   Deliver(hub_);
   ASSERT_EQ(League(one_, "TOSS"), 0);
