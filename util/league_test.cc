@@ -418,3 +418,105 @@ TEST_F(LeagueTest, ALocalResetNeverLosesTheLeaguesMonth) {
 
 }  // namespace
 }  // namespace tangloom::util
+
+namespace tangloom::util {
+namespace {
+
+class LeagueWordsTest : public LeagueTest {
+ protected:
+  void SetUp() override {
+    LeagueTest::SetUp();
+    std::string members;
+    for (const Node* m : {&one_, &two_}) {
+      members += m->address + " " + league::HexText(m->pub.data(), 32) + " " + m->bbs + "\n";
+    }
+    WriteConfig(hub_, "Role hub\nMembers league/members\nLeagueWords Y\n");
+    for (Node* m : {&one_, &two_}) {
+      WriteConfig(*m, "Role member\nHub 21:1/100@fsxnet\nHubKey " +
+                          league::HexText(hub_.pub.data(), 32) + "\nLeagueWords Y\n");
+      // TournamentFlag Y, ten puzzles a game.
+      Put(m->dir + "/sysop.cfg", "10\r\n5\r\n100\r\n12\r\nY\r\nbullcol.ans\r\nbullmono.txt\r\n");
+    }
+  }
+
+  LeagueSetup SetupOf(const Node& n) {
+    return {GameDir(n.dir), [] { return TestDay(); }, [this] { return utc_; }, &out_, &err_};
+  }
+
+  std::string WordsPacket(int count, const std::string& day, const std::string& word,
+                          const league::SecretKey& signer) {
+    Packet p;
+    p.header = {PacketKind::kWords, "TGL", hub_.address, "*", 1734779999, "2024-12", 1, "Hub"};
+    for (int i = 0; i < count; ++i) {
+      p.records.push_back({hub_.address, "FRUIT", i == 0 ? word : "APPLE", 0, day});
+    }
+    return league::EncodePacket(p, signer);
+  }
+
+  const std::string list_ = "\"BANANA\",\"FRUIT\"\r\n\"ICE CREAM\",\"FOOD\"\r\n";
+};
+
+TEST_F(LeagueWordsTest, MembersPlayTheHubsWordsAndTheirScoresAreMarked) {
+  Put(hub_.dir + "/tourny.txt", list_);
+  SendLeagueWords(SetupOf(hub_));
+  Deliver(hub_);
+  ASSERT_EQ(League(one_, "TOSS"), 0) << err_.str();
+  EXPECT_TRUE(TakeLeagueWords(SetupOf(one_)));
+  EXPECT_EQ(Slurp(one_.dir + "/tourny.txt"), list_);
+  EXPECT_NE(Log(one_).find("words: took the league's words of 12-21-2024"), std::string::npos);
+  // A member whose words did not come draws its own, and says so.
+  EXPECT_FALSE(TakeLeagueWords(SetupOf(two_)));
+  EXPECT_NE(Log(two_).find("words: no league words for 12-21-2024; drew this BBS's own"),
+            std::string::npos);
+
+  // Ann played today, on the league's words; Cy yesterday, before them.
+  Play(one_, {{"Ann", "12-21-2024", 900}, {"Cy", "12-20-2024", 950}});
+  ASSERT_EQ(League(one_, "SEND"), 0);
+  Deliver(one_);
+  ASSERT_EQ(League(hub_, "TOSS"), 0) << err_.str();
+  EXPECT_EQ(Slurp(hub_.dir + "/league/standings.dat"),
+            "\"TGL\",\"2024-12\",\"1734775873\"\r\n"
+            "\"Cy\",\"Member One\",\"21:1/200@fsxnet\",950,\"12-20-2024\",0\r\n"
+            "\"Ann\",\"Member One\",\"21:1/200@fsxnet\",900,\"12-21-2024\",1\r\n");
+  // Comparable Y: the bulletins list only scores earned on the league's words.
+  Deliver(hub_);
+  WriteConfig(one_, "Role member\nHub 21:1/100@fsxnet\nHubKey " +
+                        league::HexText(hub_.pub.data(), 32) + "\nLeagueWords Y\nComparable Y\n");
+  ASSERT_EQ(League(one_, "TOSS"), 0) << err_.str();
+  const std::string plain = Slurp(one_.dir + "/league.asc");
+  EXPECT_NE(plain.find("   Ann "), std::string::npos) << plain;
+  EXPECT_EQ(plain.find("   Cy "), std::string::npos) << plain;
+}
+
+TEST_F(LeagueWordsTest, HostileWordsAreNeverTaken) {
+  struct Case {
+    const char* what;
+    std::string packet;
+    std::string logged;
+  };
+  const std::vector<Case> cases = {
+      {"signed by a member", WordsPacket(2, "12-21-2024", "BANANA", two_.sec),
+       "signed by a key that is not a known sender's"},
+      {"dated another day", WordsPacket(2, "12-25-2024", "BANANA", hub_.sec),
+       "words dated another day (12-25-2024)"},
+      {"more puzzles than sysop.cfg allows", WordsPacket(11, "12-21-2024", "BANANA", hub_.sec),
+       "more puzzles (11) than sysop.cfg allows"},
+      {"a word the game could not show", WordsPacket(2, "12-21-2024", "NUT", hub_.sec),
+       "a word the game could not show"},
+      {"a word with a control byte", WordsPacket(2, "12-21-2024", "BAN\x1b[2J", hub_.sec),
+       "a word the game could not show"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string name = "tgl-w-" + std::to_string(++n) + ".tgl";
+    Put(one_.dir + "/in/" + name, c.packet);
+    ASSERT_EQ(League(one_, "TOSS"), 0) << c.what;
+    EXPECT_NE(Log(one_).find("bad " + name + ": " + c.logged), std::string::npos)
+        << c.what << ": " << Log(one_);
+    EXPECT_FALSE(fs::exists(one_.dir + "/league/words.dat")) << c.what;
+  }
+  EXPECT_FALSE(TakeLeagueWords(SetupOf(one_)));
+}
+
+}  // namespace
+}  // namespace tangloom::util
