@@ -157,7 +157,8 @@ std::string Pad(std::string text, size_t width) {
   return text;
 }
 
-GameOutcome PlayOn(Bbs& bbs, const std::string& caller) {
+GameOutcome PlayOn(Bbs& bbs, const std::string& caller,
+                   std::vector<std::string>* wordsPlayed = nullptr) {
   WriteRemoteDoorSys(bbs.game, caller);
   const WordLists words(bbs.game.path());
   CallOptions options{Channel::kFdSocket, false};
@@ -166,6 +167,7 @@ GameOutcome PlayOn(Bbs& bbs, const std::string& caller) {
   GameScript script;
   script.callerName = caller;
   script.topTenOfOne = false;
+  script.wordsPlayed = wordsPlayed;
   script.leagueTopTen = [](const CallerScreen& s) {
     EXPECT_EQ(s.Text(4, 22, 34), "│     T A N G L O O M  ' S !!    │");
     EXPECT_EQ(s.Text(6, 28, 22), "│  LEAGUE TOP TEN!   │");
@@ -176,38 +178,65 @@ GameOutcome PlayOn(Bbs& bbs, const std::string& caller) {
   return outcome;
 }
 
+// A hub and two members, keys made and exchanged as the sysops do it by
+// hand, each with its binkd configured (not started). `extra`: more lines for
+// every league.cfg.
+struct ThreeBbses {
+  Bbs hub, one, two;
+
+  explicit ThreeBbses(const std::string& extra = "") {
+    hub.address = "21:1/100@fsxnet";
+    hub.bbsName = "Hub BBS";
+    one.address = "21:1/200@fsxnet";
+    one.bbsName = "Member One";
+    two.address = "21:1/300@fsxnet";
+    two.bbsName = "Member Two";
+    for (Bbs* b : {&hub, &one, &two}) b->port = FreePort();
+
+    // What the sysops do by hand: keys made, public lines exchanged.
+    WriteLeagueConfig(hub, "Role hub\nMembers league/members\n" + extra);
+    const auto hubKey = Tglaux(hub, {"league", "keygen"});
+    EXPECT_EQ(hubKey.status, 0) << hubKey.err;
+    EXPECT_EQ(hubKey.out.substr(0, 7), "HubKey ");
+    std::string members;
+    for (Bbs* m : {&one, &two}) {
+      WriteLeagueConfig(*m, "Role member\nHub " + hub.address + "\n" + hubKey.out + extra);
+      const auto key = Tglaux(*m, {"league", "keygen"});
+      EXPECT_EQ(key.status, 0) << key.err;
+      members += key.out;
+    }
+    hub.game.Write("league/members", members);
+    WriteBinkdConfig(hub, {{&one, "pw-one"}, {&two, "pw-two"}});
+    WriteBinkdConfig(one, {{&hub, "pw-one"}});
+    WriteBinkdConfig(two, {{&hub, "pw-two"}});
+    for (Bbs* b : {&hub, &one, &two}) {
+      const auto check = Tglaux(*b, {"check"});
+      EXPECT_EQ(check.out.find("league"), std::string::npos) << check.out;
+    }
+  }
+  ~ThreeBbses() {
+    for (Bbs* b : {&hub, &one, &two}) StopBinkd(*b);
+  }
+
+  std::string Standings(const Bbs& b) const {
+    const std::string path = b.game.File("league/standings.dat");
+    return fs::exists(path) ? b.game.Read("league/standings.dat") : "";
+  }
+  // Waits until `b`'s standings hold both names.
+  bool StandingsWith(const Bbs& b, const std::string& first, const std::string& second) const {
+    return WaitFor(
+        [&] {
+          const std::string s = Standings(b);
+          return s.find(first) != std::string::npos && s.find(second) != std::string::npos;
+        },
+        kStepSeconds);
+  }
+};
+
 TEST(League, ThreeBinkdsCarryBothMembersScoresToOneTableOnEachMember) {
   if (!fs::exists(kBinkd)) GTEST_SKIP() << "no " << kBinkd << " (apt-get install binkd)";
-  Bbs hub, one, two;
-  hub.address = "21:1/100@fsxnet";
-  hub.bbsName = "Hub BBS";
-  one.address = "21:1/200@fsxnet";
-  one.bbsName = "Member One";
-  two.address = "21:1/300@fsxnet";
-  two.bbsName = "Member Two";
-  for (Bbs* b : {&hub, &one, &two}) b->port = FreePort();
-
-  // What the sysops do by hand: keys made, public lines exchanged.
-  WriteLeagueConfig(hub, "Role hub\nMembers league/members\n");
-  const auto hubKey = Tglaux(hub, {"league", "keygen"});
-  ASSERT_EQ(hubKey.status, 0) << hubKey.err;
-  ASSERT_EQ(hubKey.out.substr(0, 7), "HubKey ");
-  std::string members;
-  for (Bbs* m : {&one, &two}) {
-    WriteLeagueConfig(*m, "Role member\nHub " + hub.address + "\n" + hubKey.out);
-    const auto key = Tglaux(*m, {"league", "keygen"});
-    ASSERT_EQ(key.status, 0) << key.err;
-    members += key.out;
-  }
-  hub.game.Write("league/members", members);
-
-  WriteBinkdConfig(hub, {{&one, "pw-one"}, {&two, "pw-two"}});
-  WriteBinkdConfig(one, {{&hub, "pw-one"}});
-  WriteBinkdConfig(two, {{&hub, "pw-two"}});
-  for (Bbs* b : {&hub, &one, &two}) {
-    const auto check = Tglaux(*b, {"check"});
-    EXPECT_EQ(check.out.find("league"), std::string::npos) << check.out;
-  }
+  ThreeBbses league;
+  Bbs &hub = league.hub, &one = league.one, &two = league.two;
   for (Bbs* b : {&hub, &one, &two}) StartBinkd(*b);
 
   const GameOutcome ann = PlayOn(one, "Ann Able");
@@ -268,6 +297,53 @@ TEST(League, ThreeBinkdsCarryBothMembersScoresToOneTableOnEachMember) {
     EXPECT_FALSE(fs::exists(m->game.File("league/bad")));
   }
   EXPECT_FALSE(fs::exists(hub.game.File("league/bad")));
+}
+
+// On one day both members would play the hub's words: the member whose
+// mailer was down when they went out draws its own list, says so, and its
+// scores are not marked as earned on the league's words.
+TEST(League, MembersPlayTheHubsWordsOfTheDayAndAMemberThatMissedThemFallsBack) {
+  if (!fs::exists(kBinkd)) GTEST_SKIP() << "no " << kBinkd << " (apt-get install binkd)";
+  ThreeBbses league("LeagueWords Y\n");
+  Bbs &hub = league.hub, &one = league.one, &two = league.two;
+  for (Bbs* m : {&one, &two}) {
+    m->game.Write("sysop.cfg",
+                  WithCrlf({"10", "5", "100", "12", "Y", "bullcol.ans", "bullmono.txt"}));
+  }
+  StartBinkd(hub);
+  StartBinkd(one);  // the second member's mailer is down for now
+
+  const auto tourny = Tglaux(hub, {"tourny"});
+  ASSERT_EQ(tourny.status, 0) << tourny.err;
+  std::vector<std::string> hubWords;
+  for (const std::string& line : Lines(hub.game.Read("tourny.txt"))) {
+    hubWords.push_back(line.substr(1, line.find('"', 1) - 1));
+  }
+  ASSERT_EQ(hubWords.size(), 10u);
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(one.game.File("league/words.dat")); }, kStepSeconds))
+      << hub.game.Read("mail/binkd.log");
+
+  std::vector<std::string> played;
+  const GameOutcome ann = PlayOn(one, "Ann Able", &played);
+  EXPECT_EQ(played, hubWords);
+  EXPECT_EQ(one.game.Read("tourny.txt"), hub.game.Read("tourny.txt"));
+  const GameOutcome bo = PlayOn(two, "Bo Bright");
+  EXPECT_NE(two.game.Read("league/league.log")
+                .find("words: no league words for 12-15-2026; drew this BBS's own"),
+            std::string::npos);
+
+  StartBinkd(two);
+  ASSERT_TRUE(league.StandingsWith(hub, "Ann Able", "Bo Bright"))
+      << hub.game.Read("mail/binkd.log");
+  const std::string standings = league.Standings(hub);
+  EXPECT_NE(standings.find("\"Ann Able\",\"Member One\",\"21:1/200@fsxnet\"," +
+                           std::to_string(ann.score) + ",\"12-15-2026\",1\r\n"),
+            std::string::npos)
+      << standings;
+  EXPECT_NE(standings.find("\"Bo Bright\",\"Member Two\",\"21:1/300@fsxnet\"," +
+                           std::to_string(bo.score) + ",\"12-15-2026\",0\r\n"),
+            std::string::npos)
+      << standings;
 }
 
 }  // namespace

@@ -167,6 +167,7 @@ class Game {
       return false;
     }
 
+    if (script_.wordsPlayed != nullptr) script_.wordsPlayed->push_back(word);
     const bool wrong = puzzle == script_.wrongAt;
     const std::string answer = wrong ? word + "X" : word;
     if (!Step(answer + "\r", "to Continue", "verdict")) return false;

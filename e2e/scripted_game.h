@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "e2e/caller.h"
 #include "e2e/caller_screen.h"
@@ -35,6 +36,8 @@ struct GameScript {
   /// With a league: the question after the top ten is answered "Y" and the
   /// league's top ten handed to this check.
   std::function<void(const CallerScreen&)> leagueTopTen;
+  /// When given, each puzzle's word is added to it in the order played.
+  std::vector<std::string>* wordsPlayed = nullptr;
 };
 
 struct GameOutcome {
