@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       CheckParsed(OpenPacket(plain, Key().pub), bytes);
     } catch (const PacketError&) {
     }
-    for (const char kind : {'S', 'T'}) {
+    for (const char kind : {'S', 'T', 'W'}) {
       SignedPlain plain;
       plain.signer = Key().pub;
       plain.plain = SignedFile(bytes, kind);
