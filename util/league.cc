@@ -248,10 +248,12 @@ class Outbound {
     Attach(to);
   }
 
-  // Where a packet for several nodes is made before it is linked to each.
+  // Where a packet for several nodes is made before it is linked to each
+  // (under the league's lock; one a toss killed in between left is removed).
   std::string Outgoing(const std::string& name) const {
     const std::string dir = run_.PathOf(config_.spool) + "/" + config_.league + ".made";
     MakeDirectories(dir);
+    for (const std::string& left : Names(dir)) DeleteFile(dir + "/" + left);
     return dir + "/" + name;
   }
 
