@@ -202,7 +202,8 @@ void SmallBull(std::FILE* report) {
   for (int i = 0; i < 1000; ++i) {
     char line[128];
     std::snprintf(line, sizeof line,
-                  "\"Player %07d\",\"Bench BBS 1\",\"21:2/2\",%d,\"12-01-2026\"\r\n", i, 1000 - i);
+                  "\"Player %07d\",\"Bench BBS 1\",\"21:2/2\",%d,\"12-01-2026\",0\r\n", i,
+                  1000 - i);
     standings += line;
   }
   member.Write("league/standings.dat", standings);
