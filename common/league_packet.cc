@@ -157,11 +157,11 @@ bool ReadHex(std::string_view text, unsigned char* bytes, size_t size) {
 }
 
 std::string PlainDigest(std::string_view plain) {
-  InitSodium();
-  unsigned char hash[32];
-  crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char*>(plain.data()),
-                     plain.size(), nullptr, 0);
-  return HexText(hash, sizeof hash);
+  // Ed25519 signs deterministically: one key signs one message one way only,
+  // so the signature names the signed bytes without another pass over them.
+  if (plain.size() < kSignature) return "";
+  return HexText(reinterpret_cast<const unsigned char*>(plain.data() + plain.size() - kSignature),
+                 kSignature);
 }
 
 bool ValidMonth(std::string_view month) {

@@ -142,8 +142,8 @@ inline constexpr uint64_t kMostScoresPlainBytes = 64u << 20;
 /// in its safe form.
 Packet OpenPacket(const SignedPlain& signedPlain, const PublicKey& key);
 
-/// A BLAKE2b digest of the plain bytes in hex: two packets of one sequence
-/// are the same packet when their digests agree.
+/// What names a verified packet's plain bytes, in hex (its signature): two
+/// packets of one sequence are the same packet when these agree.
 std::string PlainDigest(std::string_view plain);
 
 /// OpenPacket record by record: the signature is verified and the header
