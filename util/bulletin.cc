@@ -127,8 +127,8 @@ void RunBull(const GameDir& dir) {
   ReplaceFile(dir.Path(config.ColourBulletinFile), colour);
   ReplaceFile(dir.Path(kHighBulletinFile), colour);
   ReplaceFile(dir.Path(config.PlainBulletinFile), PlainBulletin(top));
-  WriteLeagueBulletins(dir, config);
   RebuildNamedPage(dir);
+  WriteLeagueBulletins(dir, config);
 }
 
 }  // namespace tangloom::util

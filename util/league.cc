@@ -1199,7 +1199,13 @@ void WriteLeagueBulletins(const GameDir& dir, const GameConfig& config) {
 
 std::string WithLeagueSection(const GameDir& dir, std::string page) {
   if (!LeagueConfigured(dir)) return page;
-  const Standings s = CurrentStandings(dir);
+  Standings s;
+  try {
+    s = CurrentStandings(dir);
+  } catch (const FileError&) {
+    // The month's own page does not wait for a league file mended.
+    return page;
+  }
   std::string section =
       "<h2>LEAGUE TOP TEN!</h2>\n"
       "<table>\n"

@@ -48,7 +48,7 @@ bool LeagueConfigured(const GameDir& dir);
 void WriteLeagueBulletins(const GameDir& dir, const GameConfig& config);
 
 /// `page` with the league's table as a second section when a league is
-/// configured; otherwise `page` as it is.
+/// configured; otherwise (or when the standings cannot be read) `page` as it is.
 std::string WithLeagueSection(const GameDir& dir, std::string page);
 
 /// A finding of the league's part of CHECK: severity 0 error, 1 warning, 2 note.
