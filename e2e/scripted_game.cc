@@ -64,7 +64,7 @@ class Game {
 
   GameOutcome Play() {
     GameOutcome outcome;
-    outcome.finished = Opening() && GameScreen() && Puzzles() && End() && Goodbye();
+    outcome.finished = Opening() && GameScreen() && Puzzles() && End() && League() && Goodbye();
     outcome.score = score_;
     outcome.endedAt = endedAt_;
     return outcome;
@@ -168,6 +168,7 @@ class Game {
       return false;
     }
 
+    if (script_.wordsPlayed != nullptr) script_.wordsPlayed->push_back(word);
     const bool wrong = puzzle == script_.wrongAt;
     const std::string answer = wrong ? word + "X" : word;
     if (!Step(answer + "\r", "to Continue", "verdict")) return false;
@@ -243,6 +244,16 @@ class Game {
       EXPECT_EQ(Field(screen_, row, 36, 20), NumberText(first ? score_ : 0));
       EXPECT_EQ(screen_.Text(row, 56, 11), (first ? Today() : "12-01-2026") + " ");
     }
+    EXPECT_EQ(screen_.Row(23), kPressEnter);
+    return true;
+  }
+
+  bool League() {
+    if (!script_.leagueTopTen) return true;
+    if (!Step("\r", "LEAGUE TOP TEN?", "league question")) return false;
+    ExpectCentred(screen_, 21, "Would you like to see the LEAGUE TOP TEN?");
+    if (!Step("y", "to Continue", "league top ten")) return false;
+    script_.leagueTopTen(screen_);
     EXPECT_EQ(screen_.Row(23), kPressEnter);
     return true;
   }

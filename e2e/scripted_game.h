@@ -7,8 +7,10 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "e2e/caller.h"
+#include "e2e/caller_screen.h"
 #include "e2e/game_dir.h"
 
 namespace tangloom::e2e {
@@ -32,6 +34,11 @@ struct GameScript {
   bool seeTopTen = true;
   /// The top ten as a fresh sample gives it: the caller, then nine "Nobody".
   bool topTenOfOne = true;
+  /// With a league: the question after the top ten is answered "Y" and the
+  /// league's top ten handed to this check.
+  std::function<void(const CallerScreen&)> leagueTopTen;
+  /// When given, each puzzle's word is added to it in the order played.
+  std::vector<std::string>* wordsPlayed = nullptr;
 };
 
 struct GameOutcome {

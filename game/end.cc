@@ -5,6 +5,7 @@
 
 #include "common/failure.h"
 #include "common/files.h"
+#include "common/league_config.h"
 #include "common/numbers.h"
 
 namespace tangloom::game {
@@ -25,12 +26,23 @@ void Game::EndOfGame() {
                {.fg = 15, .row = 13});
   PrintCentred("Generating Mono and Color High Score Bulletins......", {.fg = 12, .row = 20});
   door_.RunUtility("bull");
+  const bool league = FileExists(league::kLeagueConfigFile);
+  if (league) door_.RunUtility("league send");
   PrintCentred("Would you like to see the TOP TEN LIST?", {.fg = 2, .row = 21});
   door_.input().InputLine(1, 60, 0, 0);
   if (UpperCased(door_.input().InputText()) == "Y") door_.ShowFile(kHighBulletinFile, 0);
   // A caller who let the question time out has gone away: no prompt.
   if (door_.input().InputText() == "-1") door_.DoorExit("Y");
   door_.input().PressEnter();
+  if (league) {
+    door_.printer().ClearScreen();
+    PrintCentred("Would you like to see the LEAGUE TOP TEN?", {.fg = 2, .row = 21});
+    door_.input().InputLine(1, 60, 0, 0);
+    if (UpperCased(door_.input().InputText()) == "Y")
+      door_.ShowFile(league::kLeagueBulletinFile, 0);
+    if (door_.input().InputText() == "-1") door_.DoorExit("Y");
+    door_.input().PressEnter();
+  }
   door_.printer().ClearScreen();
   door_.DoorExit("Y");
 }

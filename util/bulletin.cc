@@ -9,6 +9,7 @@
 #include "common/numbers.h"
 #include "common/textrec.h"
 #include "util/html.h"
+#include "util/league.h"
 
 namespace tangloom::util {
 
@@ -128,6 +129,7 @@ void RunBull(const GameDir& dir, const ClockSource& clock) {
   ReplaceFile(dir.Path(kHighBulletinFile), colour);
   ReplaceFile(dir.Path(config.PlainBulletinFile), PlainBulletin(top));
   RebuildNamedPage(dir, clock);
+  WriteLeagueBulletins(dir, config);
 }
 
 }  // namespace tangloom::util

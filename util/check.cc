@@ -24,6 +24,7 @@
 #include "common/numbers.h"
 #include "common/text.h"
 #include "common/textrec.h"
+#include "util/league.h"
 
 namespace tangloom::util {
 
@@ -504,6 +505,8 @@ class Checker {
     if (config) CheckBulletins(*config);
     CheckNamedPage();
     CheckOthersCanWrite();
+    for (const LeagueFinding& f : CheckLeague(dir_))
+      findings_.Add(Severity(f.severity), f.file, f.line, f.text);
     Summarise();
     return findings_.errors() == 0 ? 0 : 1;
   }

@@ -11,6 +11,7 @@
 #include "common/numbers.h"
 #include "common/text.h"
 #include "common/textrec.h"
+#include "util/league.h"
 
 namespace tangloom::util {
 
@@ -225,7 +226,8 @@ void RunHtml(const GameDir& dir, const std::string& path, const ClockSource& clo
     heading.month = static_cast<int>(reset);
     if (heading.month > heading.updated.month) --heading.year;
   }
-  ReplaceFile(dir.Path(path), ScoresPage(heading, top, thisMonth, lastMonth));
+  ReplaceFile(dir.Path(path),
+              WithLeagueSection(dir, ScoresPage(heading, top, thisMonth, lastMonth)));
 }
 
 void RebuildNamedPage(const GameDir& dir, const ClockSource& clock) {

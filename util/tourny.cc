@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <ctime>
 #include <exception>
 #include <map>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "common/numbers.h"
 #include "common/random.h"
 #include "common/textrec.h"
+#include "util/league.h"
 
 namespace tangloom::util {
 
@@ -92,6 +94,8 @@ void ShowProgress(Console& console, int64_t puzzle, float puzzlesPerGame) {
 }  // namespace
 
 void RunTourny(const GameDir& dir, const ClockSource& clock, Console& console) {
+  const LeagueSetup league{dir, clock, [] { return static_cast<uint64_t>(std::time(nullptr)); }};
+  if (TakeLeagueWords(league)) return;
   const std::string listPath = dir.Path(kTournamentFile);
   // The old list is dropped only when the new one takes its place; a first
   // run, with none yet, is nothing to complain of.
@@ -127,6 +131,7 @@ void RunTourny(const GameDir& dir, const ClockSource& clock, Console& console) {
     throw;
   }
   PutListInPlace(listPath, drawn);
+  SendLeagueWords(league);
 }
 
 }  // namespace tangloom::util

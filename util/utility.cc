@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "util/utility.h"
 
+#include <ctime>
 #include <optional>
 
 #include "common/failure.h"
@@ -11,6 +12,7 @@
 #include "util/check.h"
 #include "util/console.h"
 #include "util/html.h"
+#include "util/league.h"
 #include "util/reset.h"
 #include "util/tourny.h"
 
@@ -38,6 +40,7 @@ constexpr const char* kHelp =
     "  check      report problems in the game directory, one line each in the\n"
     "             form FILE:LINE: error|warning|note: TEXT, then a summary\n"
     "  html PATH  write the scores as a web page to PATH\n"
+    "  league keygen|pubkey|send|toss   the league across BBSes (league.cfg)\n"
     "Mode words may be written in any letter case. Exit status: 0 done (check: the\n"
     "directory would run, warnings or not), 1 a file error (check: errors found),\n"
     "2 no mode selected.\n"
@@ -102,7 +105,8 @@ int RunUtility(const std::vector<std::string>& args, const UtilitySetup& setup) 
     return RunCheck(dir, *setup.out);
   }
   // A word that selects nothing needs no game directory.
-  if (mode != "RESET" && mode != "TOURNY" && mode != "BULL" && !html) return usage();
+  const bool league = mode.rfind("LEAGUE ", 0) == 0;
+  if (mode != "RESET" && mode != "TOURNY" && mode != "BULL" && !html && !league) return usage();
   try {
     // Read before anything else.
     ReadGameConfig(dir.Path(kConfigFile));
@@ -112,6 +116,10 @@ int RunUtility(const std::vector<std::string>& args, const UtilitySetup& setup) 
       RunTourny(dir, setup.clock, console);
     } else if (mode == "BULL") {
       RunBull(dir, setup.clock);
+    } else if (league) {
+      return RunLeague(mode.substr(7),
+                       {dir, setup.clock, [] { return static_cast<uint64_t>(std::time(nullptr)); },
+                        setup.out, setup.err});
     } else {
       RunHtml(dir, words[1], setup.clock);
     }
