@@ -14,7 +14,7 @@ namespace {
 TEST(SampleLists, WholeGameOnTheGeneratedListsRebuildsTheScoresPage) {
   GameDir game(SampleDir());  // an exact copy: 50 generated lists
   const WordLists words(game.path());
-  ASSERT_EQ(words.size(), 1200u);
+  ASSERT_EQ(words.size(), 1450u);
   game.Write("tangloom.web", "web/scores.htm\r\n");
   game.Write("web/.keep", "");
 

@@ -546,7 +546,7 @@ TEST(CheckSample, SampleInstallationWouldRun) {
             "bullcol.ans: note: not there yet; tglaux bull writes it\n"
             "highbull.dat: note: not there yet; tglaux bull writes it\n"
             "bullmono.txt: note: not there yet; tglaux bull writes it\n"
-            "50 lists, 1200 words, 1200 playable, 92 categories\n"
+            "50 lists, 1450 words, 1450 playable, 113 categories\n"
             "0 errors, 0 warnings: the game directory would run\n");
 }
 
@@ -563,8 +563,8 @@ TEST(CheckSample, SampleShipsTheGeneratedLists) {
   EXPECT_EQ(tangloom::testing::ReadFile(sample + "tangloom.cat"),
             tangloom::testing::ReadFile(generated + "tangloom.cat"));
   const std::string readme = tangloom::testing::ReadFile(generated + "README.md");
-  EXPECT_NE(readme.find("- `ListCount`: 50\n- `WordsPerList`: 24 "), std::string::npos);
-  EXPECT_TRUE(tangloom::testing::ReadFile(sample + "sysop.cfg").starts_with("10\r\n50\r\n24\r\n"));
+  EXPECT_NE(readme.find("- `ListCount`: 50\n- `WordsPerList`: 29 "), std::string::npos);
+  EXPECT_TRUE(tangloom::testing::ReadFile(sample + "sysop.cfg").starts_with("10\r\n50\r\n29\r\n"));
 }
 
 TEST(CheckSample, ExampleSetWouldRun) {

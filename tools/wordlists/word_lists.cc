@@ -91,6 +91,8 @@ Category ParseCategory(int number, const std::string& line) {
         category.names = true;
       } else if (option == "bonus") {
         category.bonus = true;
+      } else if (option == "itself") {
+        category.itself = true;
       } else if (option.rfind("min=", 0) == 0 && option.size() > 4 &&
                  option.find_first_not_of("0123456789", 4) == std::string::npos &&
                  option.size() < 10) {
@@ -159,6 +161,8 @@ int CategoryOf(const WordNet& wordnet, const Synset& synset,
     int distance = bestDistance;
     if (category.lexFile >= 0) {
       if (synset.lexFile == category.lexFile) distance = kFileDistance;
+    } else if (category.itself && synset.offset == roots[c]) {
+      distance = 0;
     } else if (auto found = ancestors.find(roots[c]); found != ancestors.end()) {
       distance = found->second;
     }

@@ -22,8 +22,11 @@ namespace tangloom::wordlists {
 /// lexicographer file "noun.xxx" (members are the synsets filed there, taken
 /// only when no sense category holds them). Options: "names" admits proper
 /// names (instances such as countries, capitalised lemmas), "bonus" offers the category
-/// for the bonus file, "min=N" takes only senses tagged at least N times. Rows with the same name
-/// make one category with several roots.
+/// for the bonus file, "min=N" takes only senses tagged at least N times, "itself" puts the
+/// root synset's own words in the category as well (for a root that is itself one of the
+/// kinds, FLOOR of PART OF A HOUSE; without it a root such as animal.n.01 gives only
+/// the kinds below it, not ANIMAL or BEAST). Rows with the same name make one category with
+/// several roots.
 struct Category {
   std::string name;
   std::string rootLemma;  // sense root: lemma as in sense keys
@@ -31,6 +34,7 @@ struct Category {
   int lexFile = -1;       // lexicographer file root, else -1
   bool names = false;
   bool bonus = false;
+  bool itself = false;  // "itself": the root synset belongs too
   int minTagCount = 0;  // "min=N": words here need N tags (besides Options)
 };
 

@@ -158,6 +158,21 @@ TEST_F(FixtureTest, ChoosesCommonPlayableWordsWithTheirNearestCategory) {
   EXPECT_EQ(Chosen(), common);
 }
 
+TEST_F(FixtureTest, ARootMarkedItselfHoldsItsOwnWords) {
+  // BEAST (of the root animal.n.01) is left out as the root's own word, and
+  // ANIMAL, its other word, because it names the category; a row marked
+  // "itself" takes BEAST.
+  auto listed = [this](const char* word) {
+    std::vector<Entry> entries = Chosen();
+    return std::find(entries.begin(), entries.end(), Entry{word, "ANIMAL"}) != entries.end();
+  };
+  ASSERT_EQ(categories_[2].name, "ANIMAL");
+  EXPECT_FALSE(listed("BEAST"));
+  categories_[2].itself = true;
+  EXPECT_TRUE(listed("BEAST"));
+  EXPECT_FALSE(listed("ANIMAL"));
+}
+
 TEST_F(FixtureTest, BlockingTheMostFrequentSenseLeavesTheWordOut) {
   // No clue from a rarer sense: TURKEY does not become a COUNTRY, nor KITE a
   // THING, and SPARROWHAWK is no longer a copy of a listed word.
@@ -282,7 +297,7 @@ TEST_F(FixtureTest, TooFewWordsOrBonusCategoriesAreErrors) {
 TEST(ConfigTest, ParsesCategoryRowsAndOptions) {
   std::vector<Category> categories = ParseCategories(
       "# comment\n\nMUSICAL INSTRUMENT | musical_instrument.n.01 | bonus\r\n"
-      "COUNTRY|country.n.02|names min=3\nTHING | noun.artifact\nTOPS | noun.Tops\n");
+      "COUNTRY|country.n.02|names min=3 itself\nTHING | noun.artifact\nTOPS | noun.Tops\n");
   ASSERT_EQ(categories.size(), 4u);
   EXPECT_EQ(categories[0].name, "MUSICAL INSTRUMENT");
   EXPECT_EQ(categories[0].rootLemma, "musical_instrument");
@@ -293,6 +308,8 @@ TEST(ConfigTest, ParsesCategoryRowsAndOptions) {
   EXPECT_EQ(categories[1].rootSense, 2);
   EXPECT_TRUE(categories[1].names);
   EXPECT_EQ(categories[1].minTagCount, 3);
+  EXPECT_TRUE(categories[1].itself);
+  EXPECT_FALSE(categories[0].itself);
   EXPECT_EQ(categories[2].lexFile, 6);
   EXPECT_EQ(categories[3].lexFile, 3);
 }
