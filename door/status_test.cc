@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "door/sys_test_support.h"
+#include "door/testing/sys_test_support.h"
 #include "door/testing/harness.h"
 
 namespace tangloom {

@@ -2,15 +2,13 @@
 // caller's record, the daily tournament list, the log line, the announcements.
 #include "game/game.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <filesystem>
 #include <optional>
 
+#include "common/access.h"
 #include "common/failure.h"
 #include "common/files.h"
 #include "common/month_history.h"
@@ -28,21 +26,17 @@ constexpr float kDefaultPuzzles = 10;
 constexpr const char* kChangedFiles[] = {kConfigFile,   kScoreFile, kLeaderFile,   kLastMonthFile,
                                          kListDateFile, kLogFile,   "tangloom.lck"};
 
-bool Writable(const std::string& path) {
-  return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
-}
-
 // A call that cannot write the game directory would enrol the caller and
 // then fail on the log: it stops before the first change instead, with the
 // file named. Replacing needs the directory, appending the file itself.
 void CheckGameDirectoryWritable() {
-  if (!Writable(".")) {
+  if (!WritableByUs(".")) {
     std::error_code ignored;
     throw FileError(ErrorCode::kPermissionDenied, std::filesystem::current_path(ignored).string());
   }
   for (const char* name : kChangedFiles) {
     const std::string path = ResolvePath(name);
-    if (FileExists(path) && !Writable(path)) throw FileError(ErrorCode::kPermissionDenied, path);
+    if (FileExists(path) && !WritableByUs(path)) throw FileError(ErrorCode::kPermissionDenied, path);
   }
 }
 
