@@ -36,7 +36,8 @@ void CheckGameDirectoryWritable() {
   }
   for (const char* name : kChangedFiles) {
     const std::string path = ResolvePath(name);
-    if (FileExists(path) && !WritableByUs(path)) throw FileError(ErrorCode::kPermissionDenied, path);
+    if (FileExists(path) && !WritableByUs(path))
+      throw FileError(ErrorCode::kPermissionDenied, path);
   }
 }
 
