@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "door/testing/sys_test_support.h"
 #include "door/testing/harness.h"
+#include "door/testing/sys_test_support.h"
 
 namespace tangloom {
 namespace {
