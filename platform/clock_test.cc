@@ -63,8 +63,6 @@ struct RecordedWait : PumpWait {
     return pollFinds;
   }
   void BeforeBlock() override { ++blocks; }
-  bool WokenByAlarm() const override { return alarm; }
-  bool alarm = false;
 };
 
 TEST(SystemClock, WaitIsOnePollUntilTheWakeTime) {
@@ -94,24 +92,6 @@ TEST(SystemClock, WaitIsOnePollUntilTheWakeTime) {
   EXPECT_LE(later.polls[0], 1000000);
   EXPECT_GT(later.polls[0], 990000);
   EXPECT_EQ(later.blocks, 1);
-}
-
-// A wait whose poll the wake-up alarm ends takes no time-out, but one that
-// is already due still only looks.
-TEST(SystemClock, TheAlarmTakesTheTimeOutsPlace) {
-  SystemClock clock;
-  RecordedWait later;
-  later.alarm = true;
-  later.wake = clock.Monotonic() + 1000;
-  clock.Wait(later);
-  EXPECT_EQ(later.polls, std::vector<int>{-1});
-  EXPECT_EQ(later.blocks, 1);
-
-  RecordedWait past;
-  past.alarm = true;
-  past.wake = clock.Monotonic() - 1;
-  clock.Wait(past);
-  EXPECT_EQ(past.polls, std::vector<int>{0});
 }
 
 TEST(VirtualClock, WaitJumpsToTheWakeTimeOrTheNextInput) {
