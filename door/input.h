@@ -4,11 +4,14 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "door/charset_probe.h"
+#include "door/line_editor.h"
 #include "platform/console.h"
 
 namespace tangloom {
@@ -22,6 +25,8 @@ class DoorInput {
   DoorInput& operator=(const DoorInput&) = delete;
 
   /// Leaves the text typed in `InputText`, "-1" when its own time-out ran out.
+  /// A short loop that feeds the keys of both sides to a LineEditor and
+  /// shows what it echoes.
   void InputLine(int maxLen, double timeoutSeconds, int fg, int bg);
   void CheckIdle(double lastActivity);
   void PressEnter();
@@ -69,6 +74,25 @@ class DoorInput {
   /// CheckIdle at `now` (SecondsNow); true when it waited (a line refresh).
   bool CheckIdleAt(double lastActivity, double now);
 
+  struct EchoColours {
+    int fg;
+    int bg;
+  };
+  /// One reading of the clock, with the pump's steps when it was taken.
+  struct Reading {
+    double monotonic = 0;
+    double now = 0;  // SecondsAt(monotonic)
+    uint64_t steps = 0;
+  };
+  EditOutcome RunInput(LineEditor& editor, const std::function<void()>& begin, EchoColours colours);
+  Reading ReadClock() const;
+  /// The moment (Monotonic) at which the wait must end to act on a limit.
+  double NextWake(const LineEditor& editor, const Reading& reading) const;
+  /// A local key: the sysop's adjustments, or a key for the editor.
+  EditOutcome LocalKey(LineEditor& editor, const Key& key, EchoColours colours);
+  EditOutcome Edit(LineEditor& editor, const EditKey& key, EchoColours colours);
+  void Show(const EchoAction& action, EchoColours colours);
+
   Door& door_;
   std::string inputText_;
   double lastActivity_ = 0;
@@ -79,6 +103,7 @@ class DoorInput {
   int restarts_ = 0;
   std::deque<Key> localKeys_;
   std::deque<uint8_t> callerBytes_;  // taken off the line while waiting, in order
+  std::vector<EchoAction> echo_;     // of one key, its capacity kept
   std::optional<CursorReportFilter> reports_;
   std::optional<CursorReport> lastReport_;
 };
