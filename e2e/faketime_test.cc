@@ -20,9 +20,13 @@ constexpr char kFaketime[] = "/usr/bin/faketime";
 // a minute of the call passes in a second.
 std::string FaketimeDoor(const GameDir& dir) {
   const std::string script = dir.File("faketime-door");
-  dir.Write("faketime-door", std::string("#!/bin/sh\nexec ") + kFaketime +
-                                 " -f '@2030-03-31 23:59:00 x60' " + ProgramPath("tangl30") +
-                                 " \"$@\"\n");
+  // faketime's library comes before the sanitizers' runtime in a sanitized
+  // build: the runtime is told that is fine.
+  dir.Write("faketime-door",
+            std::string("#!/bin/sh\n") +
+                "export ASAN_OPTIONS=\"$ASAN_OPTIONS:verify_asan_link_order=0\"\n" + "exec " +
+                kFaketime + " -f '@2030-03-31 23:59:00 x60' " + ProgramPath("tangl30") +
+                " \"$@\"\n");
   chmod(script.c_str(), 0755);
   return script;
 }
