@@ -8,11 +8,12 @@
 //   TANGLOOM_CLOCK_START  the wall clock at that moment, seconds since the
 //                         epoch (else the real one)
 //
-// CLOCK_MONOTONIC and CLOCK_REALTIME run fast from the base on; a poll() or
-// ppoll() waits its time-out divided by the speed, and a timer set for an absolute
+// CLOCK_MONOTONIC and CLOCK_REALTIME run fast from the base on; a poll(),
+// ppoll() or epoll_wait() waits its time-out divided by the speed, and a timer set for an absolute
 // time (the pump's wake-up alarm) rings when the fast clock reaches it.
 #include <dlfcn.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <time.h>
 
 #include <cmath>
@@ -95,6 +96,14 @@ extern "C" int ppoll(pollfd* fds, nfds_t count, const timespec* timeout, const s
   if (!c.on || timeout == nullptr) return c.realPpoll(fds, count, timeout, mask);
   const timespec shorter = Timespec(Seconds(*timeout) / c.speed);
   return c.realPpoll(fds, count, &shorter, mask);
+}
+
+extern "C" int epoll_wait(int epfd, epoll_event* events, int most, int timeoutMs) {
+  using Fn = int (*)(int, epoll_event*, int, int);
+  static const Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "epoll_wait"));
+  FastClock& c = Clock();
+  if (c.on && timeoutMs > 0) timeoutMs = static_cast<int>(std::ceil(timeoutMs / c.speed));
+  return real(epfd, events, most, timeoutMs);
 }
 
 extern "C" int timer_settime(timer_t timer, int flags, const itimerspec* value, itimerspec* old) {

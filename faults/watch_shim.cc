@@ -6,16 +6,18 @@
 //                        each file an open creates, with the mode it has the
 //                        moment it exists
 //   TANGLOOM_SKIP_SLEEPS when set, nanosleep and clock_nanosleep return at
-//                        once, and so does a poll with a time limit that
-//                        finds nothing ready; the monotonic clock moves on by
-//                        the time they were asked for (a wait of 30 seconds
-//                        in a few milliseconds); other clocks are left alone.
+//                        once, and so does a poll (or epoll_wait) with a time
+//                        limit that finds nothing ready; the monotonic clock
+//                        moves on by the time they were asked for (a wait of
+//                        30 seconds in a few milliseconds); other clocks are
+//                        left alone.
 //                        An absolute timer (the pump's wake-up alarm) is set
 //                        on that moved clock, and a poll without a time limit
 //                        while one is set counts as a poll until it rings
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -186,6 +188,12 @@ int poll(pollfd* fds, nfds_t count, int timeoutMs) {
   using Fn = int (*)(pollfd*, nfds_t, int);
   static Fn real = Next<Fn>("poll");
   return SkippingPoll(timeoutMs, [&](int ms) { return real(fds, count, ms); });
+}
+
+int epoll_wait(int epfd, epoll_event* events, int most, int timeoutMs) {
+  using Fn = int (*)(int, epoll_event*, int, int);
+  static Fn real = Next<Fn>("epoll_wait");
+  return SkippingPoll(timeoutMs, [&](int ms) { return real(epfd, events, most, ms); });
 }
 
 int ppoll(pollfd* fds, nfds_t count, const timespec* timeout, const sigset_t* mask) {

@@ -3,13 +3,13 @@
 #include <errno.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/epoll.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
-#include <optional>
 #include <stdexcept>
 
 #include "platform/signals.h"
@@ -63,9 +63,12 @@ void BlockHangupSignalsForGood() {
   gHangupBlockedForGood = true;
 }
 
-EventPump::EventPump(Clock& clock) : clock_(clock) {}
+EventPump::EventPump(Clock& clock) : clock_(clock), epollFd_(epoll_create1(EPOLL_CLOEXEC)) {
+  if (epollFd_ < 0) throw std::runtime_error("epoll_create1 failed");
+}
 
 EventPump::~EventPump() {
+  close(epollFd_);
   if (signalFd_ < 0) return;
   // A hang-up that came since the last poll is taken here, not by the
   // default disposition once the signals are let in again.
@@ -160,47 +163,76 @@ void EventPump::ReadSignals() {
   if (DrainSignals(signalFd_)) hangupPending_ = true;
 }
 
-bool EventPump::Poll(int timeoutMs) {
-  // Kept between polls: a wait for every key must not allocate. A poll from
-  // inside a source's callback takes lists of its own.
-  struct Lists {
-    std::vector<pollfd> fds;
-    std::vector<EventSource*> polled;
+void EventPump::Watch(std::vector<Watched>& wanted) {
+  // What the sources wait on now, an entry per descriptor (input and room
+  // for output on one descriptor share it), the signals too.
+  wanted.clear();
+  auto want = [&](int fd, uint32_t events) {
+    if (fd < 0) return;
+    for (Watched& w : wanted) {
+      if (w.fd == fd) {
+        w.events |= events;
+        return;
+      }
+    }
+    wanted.push_back({fd, events});
   };
-  std::optional<Lists> nested;
-  if (polling_) nested.emplace();
-  std::vector<pollfd>& fds = nested ? nested->fds : pollFds_;
-  std::vector<EventSource*>& polled = nested ? nested->polled : polled_;
-  struct Polling {
-    bool& flag;
-    bool was;
-    ~Polling() { flag = was; }
-  } polling{polling_, polling_};
-  polling_ = true;
-  fds.clear();
-  polled.clear();
-  // Two entries per source (input, then room for output; poll skips a -1),
-  // the signals last.
-  for (EventSource* src : sources_) {
-    fds.push_back({src->WaitFd(), POLLIN, 0});
-    fds.push_back({src->WriteFd(), POLLOUT, 0});
-    polled.push_back(src);
+  for (const EventSource* src : sources_) {
+    want(src->WaitFd(), EPOLLIN);
+    want(src->WriteFd(), EPOLLOUT);
   }
-  if (signalFd_ >= 0) fds.push_back({signalFd_, POLLIN, 0});
-  timespec limit{timeoutMs / 1000, static_cast<long>(timeoutMs % 1000) * 1000000L};
-  const int n = ppoll(fds.data(), fds.size(), timeoutMs < 0 ? nullptr : &limit, nullptr);
+  want(signalFd_, EPOLLIN);
+  // Only the changes reach the kernel: the usual wait changes nothing.
+  for (const Watched& w : watched_) {
+    const bool kept =
+        std::any_of(wanted.begin(), wanted.end(), [&](const Watched& x) { return x.fd == w.fd; });
+    // A descriptor closed meanwhile has left the set on its own.
+    if (!kept) epoll_ctl(epollFd_, EPOLL_CTL_DEL, w.fd, nullptr);
+  }
+  for (const Watched& w : wanted) {
+    auto was = std::find_if(watched_.begin(), watched_.end(),
+                            [&](const Watched& x) { return x.fd == w.fd; });
+    if (was != watched_.end() && was->events == w.events) continue;
+    epoll_event change{};
+    change.events = w.events;
+    change.data.fd = w.fd;
+    int done =
+        epoll_ctl(epollFd_, was != watched_.end() ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, w.fd, &change);
+    // Closed and its number taken again, or added behind our back.
+    if (done != 0 && errno == ENOENT) done = epoll_ctl(epollFd_, EPOLL_CTL_ADD, w.fd, &change);
+    if (done != 0 && errno == EEXIST) done = epoll_ctl(epollFd_, EPOLL_CTL_MOD, w.fd, &change);
+    if (done != 0) throw std::logic_error("event source with a closed descriptor");
+  }
+  watched_.swap(wanted);
+}
+
+bool EventPump::Poll(int timeoutMs) {
+  // The set is kept in the kernel between waits: a wait for every key
+  // registers nothing. A poll from inside a source's callback works on the
+  // same set.
+  Watch(wanting_);
+  constexpr int kMostEvents = 8;
+  epoll_event events[kMostEvents];
+  const int n = epoll_wait(epollFd_, events, kMostEvents, timeoutMs);
   if (n <= 0) return false;
-  if (signalFd_ >= 0 && fds.back().revents != 0) ReadSignals();
-  for (size_t i = 0; i < polled.size(); ++i) {
-    const short in = fds[2 * i].revents, out = fds[2 * i + 1].revents;
-    if ((in | out) & POLLNVAL) throw std::logic_error("event source with a closed descriptor");
-    // A callback may have removed the source meanwhile.
-    auto alive = [&] {
-      return std::find(sources_.begin(), sources_.end(), polled[i]) != sources_.end();
-    };
-    // Hung up or failed counts as writable too: the write finds out.
-    if (out != 0 && alive()) polled[i]->OnWritable();
-    if (in != 0 && alive()) polled[i]->OnReadable();
+  for (int i = 0; i < n; ++i) {
+    const int fd = events[i].data.fd;
+    const uint32_t got = events[i].events;
+    if (fd == signalFd_) {
+      ReadSignals();
+      continue;
+    }
+    // Hung up or failed counts as writable (the write finds out) and as
+    // readable. A callback may have removed a source meanwhile.
+    const uint32_t trouble = EPOLLHUP | EPOLLERR;
+    for (size_t k = 0; k < sources_.size(); ++k) {
+      EventSource* src = sources_[k];
+      if ((got & (EPOLLOUT | trouble)) && src->WriteFd() == fd) src->OnWritable();
+      if (k < sources_.size() && sources_[k] == src && (got & (EPOLLIN | trouble)) &&
+          src->WaitFd() == fd) {
+        src->OnReadable();
+      }
+    }
   }
   return true;
 }

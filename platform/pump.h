@@ -1,8 +1,6 @@
 // The event pump: the one place where either program waits.
 #pragma once
 
-#include <poll.h>
-
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -109,8 +107,17 @@ class EventPump {
   bool AnySourceHasInput() const;
   double NextTimerDue() const;
   double NextSourceDeadline() const;
-  /// One poll on the sources and the signal descriptor; OnReadable and
-  /// OnWritable for the ready ones. False when nothing was ready.
+  /// A descriptor in the kernel's set, with what it is waited for.
+  struct Watched {
+    int fd;
+    uint32_t events;
+  };
+  /// Brings the kernel's set to what the sources wait on now (`wanted` is
+  /// scratch space).
+  void Watch(std::vector<Watched>& wanted);
+  /// One wait on the set of the sources' descriptors and the signals;
+  /// OnReadable and OnWritable for the ready ones. False when nothing was
+  /// ready.
   bool Poll(int timeoutMs);
 
   Clock& clock_;
@@ -120,9 +127,9 @@ class EventPump {
   std::function<void()> beforeBlock_;
   std::function<void()> beforeWait_;
   std::function<void()> hangup_;
-  std::vector<pollfd> pollFds_;
-  std::vector<EventSource*> polled_;
-  bool polling_ = false;  // pollFds_ and polled_ are in use
+  int epollFd_;
+  std::vector<Watched> watched_;  // what the kernel's set holds
+  std::vector<Watched> wanting_;  // scratch, its capacity kept
   uint64_t steps_ = 0;
   int signalFd_ = -1;
   bool hangupPending_ = false;
