@@ -108,6 +108,67 @@ int16_t Clamp(int value, int low, int high) {
   return static_cast<int16_t>(value < low ? low : value > high ? high : value);
 }
 
+// The colours of one print.
+struct Look {
+  int fg;
+  int bg;
+  bool blink;
+  bool colour;  // the caller takes colours
+};
+
+// The caller's bytes of a print at (row, col): the position and the colour
+// go in at once (every key's echo has both).
+void AppendWire(std::string& remote, int row, int col, std::string_view whole,
+                const CodedText& coded, const Look& look, bool ansi) {
+  if (ansi) {
+    char head[18];
+    char* end = PutPosition(head, row, col);
+    if (look.colour && !coded.found) end = PutColour(end, look.fg, look.bg, look.blink);
+    remote.append(head, static_cast<size_t>(end - head));
+  }
+  if (ansi && look.colour) {
+    if (coded.found) {
+      if (!coded.before.empty()) {
+        AppendColour(remote, look.fg, look.bg, false);
+        remote += coded.before;
+      }
+      AppendColour(remote, coded.codeColour, look.bg, look.blink);
+      remote += coded.middle;
+      remote += kEsc;
+      remote += "[0m";
+      AppendColour(remote, look.fg, look.bg, false);
+      remote += coded.after;
+    } else {
+      remote += whole;
+    }
+  } else if (coded.found) {
+    remote += coded.before;
+    remote += coded.middle;
+    remote += coded.after;
+  } else {
+    remote += whole;
+  }
+}
+
+// The same print on the sysop's screen, blinking in the local encoding (the
+// colour number plus 16).
+void Mirror(Screen& local, int row, int col, std::string_view whole, const CodedText& coded,
+            const Look& look) {
+  const int blinkShift = look.blink ? 16 : 0;
+  local.MoveCursor(row, col);
+  if (coded.found) {
+    local.SetColour(look.fg, look.bg);
+    local.Write(coded.before);
+    local.SetColour(coded.codeColour + blinkShift, look.bg);
+    local.Write(coded.middle);
+    local.SetColour(look.fg, look.bg);
+    local.Write(coded.after);
+  } else {
+    local.SetColour(look.fg + blinkShift, look.bg);
+    local.Write(whole);
+  }
+}
+
 }  // namespace
 
 void DoorPrinter::DoorPrint(std::string_view text, const PrintStyle& style) {
@@ -140,57 +201,17 @@ void DoorPrinter::DoorPrint(std::string_view text, const PrintStyle& style) {
   cursorRow_ = Clamp(cursorRow_, 1, kLastRow);
   cursorCol_ = Clamp(cursorCol_, 1, kLastCol);
 
-  // What the caller gets, put together in one buffer kept between prints;
-  // the position and the colour go in at once (every key's echo has both).
+  // What the caller gets, put together in one buffer kept between prints.
   std::string& remote = wire_;
   remote.clear();
   const bool ansi = call.ansiOn == -1;
-  if (ansi) {
-    char head[18];
-    char* end = PutPosition(head, cursorRow_, cursorCol_);
-    if (colour && !coded.found) end = PutColour(end, fg, bg, blinking);
-    remote.append(head, static_cast<size_t>(end - head));
-  }
-  if (ansi && colour) {
-    if (coded.found) {
-      if (!coded.before.empty()) {
-        AppendColour(remote, fg, bg, false);
-        remote += coded.before;
-      }
-      AppendColour(remote, coded.codeColour, bg, blinking);
-      remote += coded.middle;
-      remote += kEsc;
-      remote += "[0m";
-      AppendColour(remote, fg, bg, false);
-      remote += coded.after;
-    } else {
-      remote += whole;
-    }
-  } else if (coded.found) {
-    remote += coded.before;
-    remote += coded.middle;
-    remote += coded.after;
-  } else {
-    remote += whole;
-  }
+  const Look look{fg, bg, blinking, colour};
+  AppendWire(remote, cursorRow_, cursorCol_, whole, coded, look, ansi);
   if (style.beep) remote += '\x07';
 
   if (call.localMode != 1) Send(remote);
   if (call.localDisplay == -1) {
-    const int blinkShift = blinking ? 16 : 0;
-    Screen& local = door_.screen();
-    local.MoveCursor(cursorRow_, cursorCol_);
-    if (coded.found) {
-      local.SetColour(fg, bg);
-      local.Write(coded.before);
-      local.SetColour(coded.codeColour + blinkShift, bg);
-      local.Write(coded.middle);
-      local.SetColour(fg, bg);
-      local.Write(coded.after);
-    } else {
-      local.SetColour(fg + blinkShift, bg);
-      local.Write(whole);
-    }
+    Mirror(door_.screen(), cursorRow_, cursorCol_, whole, coded, look);
     if (style.beep) door_.console().Beep();
   }
 
