@@ -99,7 +99,7 @@ void DoorInput::InputLine(int maxLen, double timeoutSeconds, int fg, int bg) {
 
 EditOutcome DoorInput::RunInput(LineEditor& editor, const std::function<void()>& begin,
                                 EchoColours colours) {
-  const bool remote = door_.call.localMode != 1;
+  const bool remote = door_.call.RemoteCall();
   int chats = restarts_;
   // One clock reading serves a whole step; a step that waited or started the
   // input again reads anew. A step that took a key without waiting needs no
@@ -209,7 +209,7 @@ void DoorInput::Show(const EchoAction& action, EchoColours colours) {
       printer.DoorPrint(action.text, {.fg = colours.fg, .bg = colours.bg});
       return;
     case EchoAction::Kind::kErase:
-      if (door_.call.localDisplay == -1) {
+      if (door_.call.LocalDisplayOn()) {
         Screen& local = door_.screen();
         const int row = local.cursorRow();
         const int col = std::max(1, local.cursorCol() - 1);
@@ -270,7 +270,7 @@ bool DoorInput::CheckIdleAt(double lastActivity, double now) {
 void DoorInput::PressEnter() {
   DoorPrinter& printer = door_.printer();
   printer.LineBreaks(1);
-  const bool ansi = door_.call.ansiOn == -1;
+  const bool ansi = door_.call.AnsiOn();
   const int16_t row = printer.CursorRow(), col = printer.CursorCol();
   if (ansi) {
     printer.DoorPrint(std::string(27, ' ') + "Press <}ENTER}> to Continue",
@@ -290,7 +290,7 @@ void DoorInput::PressEnter() {
 void DoorInput::PressEnterOrExit() {
   DoorPrinter& printer = door_.printer();
   printer.LineBreaks(1);
-  const bool ansi = door_.call.ansiOn == -1;
+  const bool ansi = door_.call.AnsiOn();
   const int16_t row = printer.CursorRow(), col = printer.CursorCol();
   if (ansi) {
     printer.DoorPrint(std::string(20, ' ') + "Press <}ENTER}> to Continue or",
@@ -314,7 +314,7 @@ void DoorInput::WaitStep(double deadline) {
   // holding unread input never keeps the pump from blocking. The wait has
   // buffered what came: an empty line is not read once more.
   SerialLine* const line = door_.line();
-  if (door_.call.localMode != 1 && line != nullptr) {
+  if (door_.call.RemoteCall() && line != nullptr) {
     while (line->HasInput()) {
       const auto byte = static_cast<uint8_t>(line->ReadByte());
       if (!reports_) {

@@ -187,7 +187,7 @@ void DoorPrinter::DoorPrint(std::string_view text, const PrintStyle& style) {
 
   if (fg < 0 || fg > 15) fg = 15;
   if (bg < 0 || bg > 7) bg = 0;
-  const bool colour = call.colourOn != 0;
+  const bool colour = call.ColourOn();
   if (!colour) {
     fg = 15;
     bg = 0;
@@ -204,13 +204,13 @@ void DoorPrinter::DoorPrint(std::string_view text, const PrintStyle& style) {
   // What the caller gets, put together in one buffer kept between prints.
   std::string& remote = wire_;
   remote.clear();
-  const bool ansi = call.ansiOn == -1;
+  const bool ansi = call.AnsiOn();
   const Look look{fg, bg, blinking, colour};
   AppendWire(remote, cursorRow_, cursorCol_, whole, coded, look, ansi);
   if (style.beep) remote += '\x07';
 
-  if (call.localMode != 1) Send(remote);
-  if (call.localDisplay == -1) {
+  if (call.RemoteCall()) Send(remote);
+  if (call.LocalDisplayOn()) {
     Mirror(door_.screen(), cursorRow_, cursorCol_, whole, coded, look);
     if (style.beep) door_.console().Beep();
   }
@@ -221,7 +221,7 @@ void DoorPrinter::DoorPrint(std::string_view text, const PrintStyle& style) {
     cursorCol_ = Clamp(cursorCol_ + static_cast<int>(whole.size()), 1, kLastCol);
   }
   // The reset goes only to a terminal that takes escape sequences.
-  if (blinking && call.localMode != 1 && ansi) Send("\x1b[0m");
+  if (blinking && call.RemoteCall() && ansi) Send("\x1b[0m");
   door_.screen().SetColour(15, 0);
   noColourCodes_ = 0;
 }
@@ -229,11 +229,11 @@ void DoorPrinter::DoorPrint(std::string_view text, const PrintStyle& style) {
 void DoorPrinter::LineBreaks(int count) {
   const CallInfo& call = door_.call;
   for (int i = 0; i < count; ++i) {
-    if (call.localMode != 1) Send("\r\n");
-    if (call.localDisplay == -1) door_.screen().NewLine();
+    if (call.RemoteCall()) Send("\r\n");
+    if (call.LocalDisplayOn()) door_.screen().NewLine();
     if (++cursorRow_ > kLastRow) {
       // The caller's screen scrolls one line more, so row 23 is free again.
-      if (call.localMode != 1) Send("\r\n");
+      if (call.RemoteCall()) Send("\r\n");
       cursorRow_ = kLastRow;
     }
     cursorCol_ = 1;
@@ -244,12 +244,12 @@ void DoorPrinter::ClearScreen() {
   const CallInfo& call = door_.call;
   cursorRow_ = 1;
   cursorCol_ = 1;
-  if (call.localMode != 1) {
+  if (call.RemoteCall()) {
     // The cursor home after the clear: xterm-family terminals leave the
     // cursor where it was.
-    Send(call.ansiOn == -1 ? std::string("\x1b[1;37;40m\x1b[2J\x1b[H") : std::string("\f"));
+    Send(call.AnsiOn() ? std::string("\x1b[1;37;40m\x1b[2J\x1b[H") : std::string("\f"));
   }
-  if (call.localDisplay == -1) {
+  if (call.LocalDisplayOn()) {
     Screen& local = door_.screen();
     local.SetWindow(1, Screen::kRows);
     local.SetColour(7, 0);
@@ -266,14 +266,14 @@ void DoorPrinter::ClearScreen() {
 
 void DoorPrinter::Send(std::string_view bytes) {
   SerialLine* line = door_.line();
-  if (door_.call.localMode == 1 || line == nullptr || !line->IsOpen()) return;
+  if (door_.call.LocalCall() || line == nullptr || !line->IsOpen()) return;
   // Gathered: the pump flushes before it waits, so a screen is one send.
   if (!line->Queue(bytes)) LostWhileSending();
 }
 
 void DoorPrinter::Flush() {
   SerialLine* line = door_.line();
-  if (door_.call.localMode == 1 || line == nullptr || !line->IsOpen()) return;
+  if (door_.call.LocalCall() || line == nullptr || !line->IsOpen()) return;
   // A caller who takes nothing for as long as the idle limit is gone.
   const int idle = door_.input().IdleLimitSeconds();
   if (!line->Flush(idle < 60 ? 300 : idle)) LostWhileSending();
@@ -287,7 +287,7 @@ void DoorPrinter::LostWhileSending() {
 }
 
 void DoorPrinter::LocalLine(std::string_view text, int fg, int bg) {
-  if (door_.call.localDisplay == -1) {
+  if (door_.call.LocalDisplayOn()) {
     Screen& local = door_.screen();
     local.SetColour(fg, bg);
     local.Write(text);

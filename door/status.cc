@@ -45,7 +45,7 @@ std::string NodeText(int node) {
 // local (some packages write COM0: for callers on standard I/O) is still a
 // remote call: the drop file's speed when it gives one, else the line's kind.
 std::string SpeedText(const CallInfo& call, const LineChoice& line) {
-  if (call.localMode == 1 || call.baudText != "LOCAL") return call.baudText;
+  if (call.LocalCall() || call.baudText != "LOCAL") return call.baudText;
   for (const std::string* text : {&call.baudLineText, &call.door32BaudText, &call.dteRateText}) {
     const std::string speed = Trimmed(*text);
     if (!speed.empty() && speed.find_first_not_of("0123456789") == std::string::npos &&
@@ -104,7 +104,7 @@ void DoorSupervisor::DrawStatusLine() {
   UpdateTimeLeft();
   const CallInfo& call = door_.call;
   Screen& local = door_.screen();
-  if (call.localDisplay == -1) {
+  if (call.LocalDisplayOn()) {
     local.SetWindow(1, Screen::kRows);
     if (statusHelpShown_ != 0) {
       statusHelpShown_ = 0;
@@ -113,7 +113,7 @@ void DoorSupervisor::DrawStatusLine() {
     local.SetColour(kNodeInk, kNodePaper);
     Put(local, kStatusTop, 1, NodeText(call.nodeNumber));
     local.SetColour(kInk, kPaper);
-    const bool errorCorrected = call.localMode != 1 && call.errorCorrected != 0;
+    const bool errorCorrected = call.RemoteCall() && call.errorCorrected != 0;
     const std::string who = "(" + SpeedText(call, door_.options().line) +
                             (errorCorrected ? "E" : "") + ") " + call.userName;
     Put(local, kStatusTop, 1 + static_cast<int>(NodeText(call.nodeNumber).size()), who);
@@ -134,7 +134,7 @@ void DoorSupervisor::DrawStatusLine() {
     }
     Put(local, kStatusTop, 75, call.logonTime);
 
-    Put(local, kStatusBottom, 1, call.ansiOn == -1 ? "G" : "A");
+    Put(local, kStatusBottom, 1, call.AnsiOn() ? "G" : "A");
     Put(local, kStatusBottom, 3, "(" + call.lastCallDate + ")  ");
     Put(local, kStatusBottom, 15, "Sec(0)=" + PlainNumber(call.securityLevel));
     const std::string timesOn = "Times On=" + TimesOnText(call.timesOn);
@@ -146,7 +146,7 @@ void DoorSupervisor::DrawStatusLine() {
     Put(local, kStatusBottom, 75, door_.clock().Now().HourMinuteText());
   }
   TextWindow(local);
-  if (call.localDisplay == -1)
+  if (call.LocalDisplayOn())
     local.MoveCursor(door_.printer().CursorRow(), door_.printer().CursorCol());
 }
 
@@ -156,7 +156,7 @@ void DoorSupervisor::ShowStatusHelp() {
   Screen& local = door_.screen();
   if (statusHelpShown_ == 0) {
     statusHelpShown_ = 1;
-    if (call.localDisplay != -1) return;
+    if (!call.LocalDisplayOn()) return;
     local.SetWindow(1, Screen::kRows);
     BlankStatusArea(local);
     local.SetColour(kNodeInk, kNodePaper);
@@ -181,7 +181,7 @@ void DoorSupervisor::ShowStatusHelp() {
     local.SetCursorVisible(true);
   } else {
     statusHelpShown_ = 0;
-    if (call.localDisplay != -1) return;
+    if (!call.LocalDisplayOn()) return;
     local.SetWindow(1, Screen::kRows);
     BlankStatusArea(local);
     TextWindow(local);

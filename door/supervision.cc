@@ -45,7 +45,7 @@ void DoorSupervisor::SupervisionTick() {
                       {.fg = 12, .beep = true, .newline = true, .centre = true});
     door_.DoorExit("Y");
   }
-  if (door_.call.localDisplay == -1) {
+  if (door_.call.LocalDisplayOn()) {
     door_.screen().MoveCursor(printer.CursorRow(), printer.CursorCol());
   }
 }
@@ -55,7 +55,7 @@ void DoorSupervisor::CarrierLost() {
   // The clearing below is sent to a line that has no carrier any more; that
   // failed send must not bring us back here.
   door_.printer().DisarmCarrierEvent();
-  if (call.localDisplay == -1) {
+  if (call.LocalDisplayOn()) {
     door_.printer().ClearScreen();
     Screen& local = door_.screen();
     local.MoveCursor(10, 20);
@@ -81,7 +81,7 @@ bool DoorSupervisor::HandleSysopKey(const Key& key) {
   auto flipSysopFlag = [this, &call](const char* flag) {
     if (call.fromPcboardSys == 0) return;
     call.sysopFlagText = call.sysopFlagText == flag ? " " : flag;
-    if (call.localDisplay == -1) DrawStatusLine();
+    if (call.LocalDisplayOn()) DrawStatusLine();
   };
   switch (key.code) {
     case KeyCode::kF3:
@@ -105,7 +105,7 @@ bool DoorSupervisor::HandleSysopKey(const Key& key) {
       ToggleDisplay();
       return true;
     case KeyCode::kF10:
-      if (call.localDisplay == -1 && !chatOpen_) SysopChat();
+      if (call.LocalDisplayOn() && !chatOpen_) SysopChat();
       return true;
     case KeyCode::kAltX:
       flipSysopFlag("X");
@@ -135,7 +135,7 @@ void DoorSupervisor::SysopChat() {
   // A chat opened outside an input may find the ESC of an earlier chat here.
   input.SetInputText("");
   for (;;) {
-    if (door_.call.localDisplay == -1) {
+    if (door_.call.LocalDisplayOn()) {
       door_.screen().MoveCursor(printer.CursorRow(), printer.CursorCol());
     }
     if (input.InputText() == kEscText) break;
@@ -179,7 +179,7 @@ void DoorSupervisor::DosShell() {
 void DoorSupervisor::ToggleDisplay() {
   CallInfo& call = door_.call;
   Screen& local = door_.screen();
-  if (call.localDisplay == -1) {
+  if (call.LocalDisplayOn()) {
     call.localDisplay = 0;
     local.SetWindow(1, Screen::kRows);
     local.SetColour(7, 0);
