@@ -54,7 +54,7 @@ void VirtualClock::Wait(PumpWait& wait) {
   // Descriptors (a test's pipe) are looked at first: time must not jump past
   // input that is already there.
   if (wait.Poll(0) || wait.Ready()) return;
-  const double wake = std::min(wait.Wake(), wait.NextInputAt());
+  const double wake = wait.Wake();
   if (wake == kNever) throw std::logic_error("virtual wait with nothing to wait for");
   if (wake > elapsed_) {
     wait.BeforeBlock();

@@ -19,8 +19,6 @@ class PumpWait {
   /// The Monotonic() time the wait ends by (the deadline or the nearest
   /// timer); kNever when nothing limits it.
   virtual double Wake() const = 0;
-  /// The Monotonic() time of the sources' next scripted input (kNever: none).
-  virtual double NextInputAt() const = 0;
   /// One poll on the pump's descriptors (-1: no time limit), taking in what
   /// is readable. False when nothing was ready.
   virtual bool Poll(int timeoutMs) = 0;

@@ -251,11 +251,6 @@ class EventPump::Step final : public PumpWait {
     double wake = std::min(deadline_, pump_.NextSourceDeadline());
     return what_ == WaitFor::kStep ? std::min(wake, pump_.NextTimerDue()) : wake;
   }
-  double NextInputAt() const override {
-    double at = kNever;
-    for (const EventSource* s : pump_.sources_) at = std::min(at, s->NextInputAt());
-    return at;
-  }
   bool Poll(int timeoutMs) override { return pump_.Poll(timeoutMs); }
   void BeforeBlock() override {
     if (what_ == WaitFor::kStep && pump_.beforeBlock_) pump_.beforeBlock_();

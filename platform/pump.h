@@ -25,13 +25,11 @@ class EventSource {
   /// Called when WriteFd() takes output (or failed): send what it takes.
   virtual void OnWritable() {}
   /// The Monotonic() time at which the source wants a look without any event
-  /// (a send that has made no progress for too long); kNever when none.
+  /// (a send that has made no progress for too long, a test's scripted input
+  /// that falls due); kNever when none.
   virtual double Deadline() const { return kNever; }
   /// Called at the end of a wait once Deadline() has passed.
   virtual void OnDeadline(double now) { (void)now; }
-  /// For scripted test sources: the Monotonic() time at which the next input
-  /// arrives (kNever when none is scheduled). Real sources return kNever.
-  virtual double NextInputAt() const { return kNever; }
 };
 
 using TimerId = int;

@@ -99,7 +99,7 @@ bool FakeLine::HasInput() const {
   return open_ && !pending_.empty();
 }
 
-double FakeLine::NextInputAt() const {
+double FakeLine::Deadline() const {
   Advance();
   return steps_.empty() ? kNever : NextDue(steps_.front().trigger);
 }
@@ -143,7 +143,7 @@ bool FakeConsole::HasInput() const {
   return !ready_.empty();
 }
 
-double FakeConsole::NextInputAt() const {
+double FakeConsole::Deadline() const {
   Advance();
   return steps_.empty() ? kNever : NextDue(steps_.front().trigger);
 }
