@@ -122,7 +122,13 @@ class Door {
   DoorPlatform platform_;
   double startSecondsOfDay_ = platform_.clock.Now().SecondsOfDay();
   double startMonotonic_ = platform_.clock.Monotonic();
-  DoorPrinter printer_{*this};
+  DoorPrinter printer_{PrinterLinks{call, line_, platform_.console,
+                                    [this] { supervisor_.DrawStatusLine(); },
+                                    [this] { supervisor_.CarrierLost(); },
+                                    [this] {
+                                      const int idle = input_.IdleLimitSeconds();
+                                      return idle < 60 ? 300.0 : static_cast<double>(idle);
+                                    }}};
   DoorInput input_{*this};
   DoorSupervisor supervisor_{*this};
   SerialLine* line_ = nullptr;

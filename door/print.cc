@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "door/door.h"
+#include "platform/screen.h"
 
 namespace tangloom {
 
@@ -172,7 +172,7 @@ void Mirror(Screen& local, int row, int col, std::string_view whole, const Coded
 }  // namespace
 
 void DoorPrinter::DoorPrint(std::string_view text, const PrintStyle& style) {
-  const CallInfo& call = door_.call;
+  const CallInfo& call = links_.call;
   int fg = style.fg, bg = style.bg;
   if (style.row != 0) cursorRow_ = static_cast<int16_t>(style.row);
   if (style.col != 0) cursorCol_ = static_cast<int16_t>(style.col);
@@ -211,8 +211,8 @@ void DoorPrinter::DoorPrint(std::string_view text, const PrintStyle& style) {
 
   if (call.RemoteCall()) Send(remote);
   if (call.LocalDisplayOn()) {
-    Mirror(door_.screen(), cursorRow_, cursorCol_, whole, coded, look);
-    if (style.beep) door_.console().Beep();
+    Mirror(screen(), cursorRow_, cursorCol_, whole, coded, look);
+    if (style.beep) links_.console.Beep();
   }
 
   if (style.newline) {
@@ -222,15 +222,15 @@ void DoorPrinter::DoorPrint(std::string_view text, const PrintStyle& style) {
   }
   // The reset goes only to a terminal that takes escape sequences.
   if (blinking && call.RemoteCall() && ansi) Send("\x1b[0m");
-  door_.screen().SetColour(15, 0);
+  screen().SetColour(15, 0);
   noColourCodes_ = 0;
 }
 
 void DoorPrinter::LineBreaks(int count) {
-  const CallInfo& call = door_.call;
+  const CallInfo& call = links_.call;
   for (int i = 0; i < count; ++i) {
     if (call.RemoteCall()) Send("\r\n");
-    if (call.LocalDisplayOn()) door_.screen().NewLine();
+    if (call.LocalDisplayOn()) screen().NewLine();
     if (++cursorRow_ > kLastRow) {
       // The caller's screen scrolls one line more, so row 23 is free again.
       if (call.RemoteCall()) Send("\r\n");
@@ -241,7 +241,7 @@ void DoorPrinter::LineBreaks(int count) {
 }
 
 void DoorPrinter::ClearScreen() {
-  const CallInfo& call = door_.call;
+  const CallInfo& call = links_.call;
   cursorRow_ = 1;
   cursorCol_ = 1;
   if (call.RemoteCall()) {
@@ -250,7 +250,7 @@ void DoorPrinter::ClearScreen() {
     Send(call.AnsiOn() ? std::string("\x1b[1;37;40m\x1b[2J\x1b[H") : std::string("\f"));
   }
   if (call.LocalDisplayOn()) {
-    Screen& local = door_.screen();
+    Screen& local = screen();
     local.SetWindow(1, Screen::kRows);
     local.SetColour(7, 0);
     local.Clear();
@@ -260,40 +260,39 @@ void DoorPrinter::ClearScreen() {
     local.SetColour(7, 0);
     local.MoveCursor(1, 1);
     local.SetCursorVisible(true);
-    door_.supervisor().DrawStatusLine();
+    links_.drawStatusLine();
   }
 }
 
 void DoorPrinter::Send(std::string_view bytes) {
-  SerialLine* line = door_.line();
-  if (door_.call.LocalCall() || line == nullptr || !line->IsOpen()) return;
+  SerialLine* line = links_.line;
+  if (links_.call.LocalCall() || line == nullptr || !line->IsOpen()) return;
   // Gathered: the pump flushes before it waits, so a screen is one send.
   if (!line->Queue(bytes)) LostWhileSending();
 }
 
 void DoorPrinter::Flush() {
-  SerialLine* line = door_.line();
-  if (door_.call.LocalCall() || line == nullptr || !line->IsOpen()) return;
+  SerialLine* line = links_.line;
+  if (links_.call.LocalCall() || line == nullptr || !line->IsOpen()) return;
   // A caller who takes nothing for as long as the idle limit is gone.
-  const int idle = door_.input().IdleLimitSeconds();
-  if (!line->Flush(idle < 60 ? 300 : idle)) LostWhileSending();
+  if (!line->Flush(links_.stallSeconds())) LostWhileSending();
 }
 
 void DoorPrinter::LostWhileSending() {
   if (!carrierEventArmed_) return;
   // The event is not taken again while its handler runs (it never returns).
   carrierEventArmed_ = false;
-  door_.supervisor().CarrierLost();
+  links_.carrierLost();
 }
 
 void DoorPrinter::LocalLine(std::string_view text, int fg, int bg) {
-  if (door_.call.LocalDisplayOn()) {
-    Screen& local = door_.screen();
+  if (links_.call.LocalDisplayOn()) {
+    Screen& local = screen();
     local.SetColour(fg, bg);
     local.Write(text);
     local.NewLine();
   }
-  door_.console().LocalMessage(text);
+  links_.console.LocalMessage(text);
 }
 
 }  // namespace tangloom
