@@ -129,7 +129,11 @@ class Door {
                                       const int idle = input_.IdleLimitSeconds();
                                       return idle < 60 ? 300.0 : static_cast<double>(idle);
                                     }}};
-  DoorInput input_{*this};
+  DoorInput input_{InputLinks{call, printer_, platform_.pump, platform_.console, line_,
+                              lineSettings_, supervisor_,
+                              [this](double monotonic) { return SecondsAt(monotonic); },
+                              [this](std::string_view mode) { DoorExit(mode); },
+                              [this](const FileError& failure) { TrapFailure(failure); }}};
   DoorSupervisor supervisor_{*this};
   SerialLine* line_ = nullptr;
   DoorOptions options_;

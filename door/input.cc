@@ -9,7 +9,8 @@
 #include <string>
 
 #include "common/numbers.h"
-#include "door/door.h"
+#include "door/printer.h"
+#include "door/supervisor.h"
 
 namespace tangloom {
 
@@ -31,9 +32,9 @@ bool InRefreshWindow(double idle) {
 // Whether CheckIdle refreshes the line of this call: only a modem's serial
 // device is reset so; on a socket or a terminal the close would only lose
 // what the door sends and give the terminal its cooked mode meanwhile.
-bool RefreshesLine(Door& door) {
-  const bool local = door.call.localMode != 0 && door.call.baudText == "LOCAL";
-  return !local && door.line() != nullptr && door.line()->RefreshedWhenIdle();
+bool RefreshesLine(const CallInfo& call, const SerialLine* line) {
+  const bool local = call.localMode != 0 && call.baudText == "LOCAL";
+  return !local && line != nullptr && line->RefreshedWhenIdle();
 }
 
 // Seconds of idleness from `idle` on until the next thing CheckIdle acts on:
@@ -83,7 +84,7 @@ void DoorInput::InputLine(int maxLen, double timeoutSeconds, int fg, int bg) {
   auto begin = [&] {
     noEnterEcho_ = enterEcho;
     abandonInput_ = false;
-    lastActivity_ = door_.SecondsNow();
+    lastActivity_ = SecondsNow();
     editor.Begin(settings, lastActivity_);
   };
   begin();
@@ -93,13 +94,13 @@ void DoorInput::InputLine(int maxLen, double timeoutSeconds, int fg, int bg) {
   if (noEnterEcho_ == 1) {
     noEnterEcho_ = 0;
   } else {
-    door_.printer().LineBreaks(1);
+    links_.printer.LineBreaks(1);
   }
 }
 
 EditOutcome DoorInput::RunInput(LineEditor& editor, const std::function<void()>& begin,
                                 EchoColours colours) {
-  const bool remote = door_.call.RemoteCall();
+  const bool remote = links_.call.RemoteCall();
   int chats = restarts_;
   // One clock reading serves a whole step; a step that waited or started the
   // input again reads anew. A step that took a key without waiting needs no
@@ -108,8 +109,8 @@ EditOutcome DoorInput::RunInput(LineEditor& editor, const std::function<void()>&
   Reading reading;
   bool readingServes = false;
   for (;;) {
-    SerialLine* const line = door_.line();
-    if (remote && line != nullptr && line->CarrierGone()) door_.supervisor().CarrierLost();
+    SerialLine* const line = links_.line;
+    if (remote && line != nullptr && line->CarrierGone()) links_.supervisor.CarrierLost();
     if (!readingServes) {
       reading = ReadClock();
       if (CheckIdleAt(lastActivity_, reading.now)) reading = ReadClock();
@@ -139,13 +140,12 @@ EditOutcome DoorInput::RunInput(LineEditor& editor, const std::function<void()>&
       if (EditOutcome o = LocalKey(editor, *key, colours); o != EditOutcome::kEditing) return o;
     }
     // Taking a key may have taken time (the sysop's keys).
-    if (editor.Tick(took ? door_.SecondsNow() : reading.now) == EditOutcome::kTimedOut) {
+    if (editor.Tick(took ? SecondsNow() : reading.now) == EditOutcome::kTimedOut) {
       return EditOutcome::kTimedOut;
     }
     if (!took) {
       WaitStep(NextWake(editor, reading));
-    } else if (callerBytes_.empty() && localKeys_.empty() &&
-               door_.pump().Steps() == reading.steps) {
+    } else if (callerBytes_.empty() && localKeys_.empty() && links_.pump.Steps() == reading.steps) {
       readingServes = true;
     }
   }
@@ -153,15 +153,15 @@ EditOutcome DoorInput::RunInput(LineEditor& editor, const std::function<void()>&
 
 DoorInput::Reading DoorInput::ReadClock() const {
   Reading reading;
-  reading.monotonic = door_.clock().Monotonic();
-  reading.now = door_.SecondsAt(reading.monotonic);
-  reading.steps = door_.pump().Steps();
+  reading.monotonic = links_.pump.clock().Monotonic();
+  reading.now = links_.secondsAt(reading.monotonic);
+  reading.steps = links_.pump.Steps();
   return reading;
 }
 
 double DoorInput::NextWake(const LineEditor& editor, const Reading& reading) const {
   double wait = UntilIdleAction(SecondsSince(lastActivity_, reading.now), idleLimitSeconds_,
-                                RefreshesLine(door_));
+                                RefreshesLine(links_.call, links_.line));
   if (std::optional<double> at = editor.TimeOutAt()) {
     wait = std::min(wait, std::max(0.0, *at - reading.now));
   }
@@ -169,8 +169,8 @@ double DoorInput::NextWake(const LineEditor& editor, const Reading& reading) con
 }
 
 EditOutcome DoorInput::LocalKey(LineEditor& editor, const Key& key, EchoColours colours) {
-  lastActivity_ = door_.SecondsNow();
-  DoorSupervisor& supervisor = door_.supervisor();
+  lastActivity_ = SecondsNow();
+  DoorSupervisor& supervisor = links_.supervisor;
   switch (key.code) {
     case KeyCode::kUp:
       supervisor.AdjustTime(5);
@@ -196,21 +196,21 @@ EditOutcome DoorInput::LocalKey(LineEditor& editor, const Key& key, EchoColours 
 
 EditOutcome DoorInput::Edit(LineEditor& editor, const EditKey& key, EchoColours colours) {
   echo_.clear();
-  const EditOutcome outcome = editor.Key(key, door_.printer().CursorCol(), echo_);
+  const EditOutcome outcome = editor.Key(key, links_.printer.CursorCol(), echo_);
   for (const EchoAction& action : echo_) Show(action, colours);
   return outcome;
 }
 
 void DoorInput::Show(const EchoAction& action, EchoColours colours) {
-  DoorPrinter& printer = door_.printer();
+  DoorPrinter& printer = links_.printer;
   switch (action.kind) {
     case EchoAction::Kind::kText:
       printer.TakeNextTextLiterally();
       printer.DoorPrint(action.text, {.fg = colours.fg, .bg = colours.bg});
       return;
     case EchoAction::Kind::kErase:
-      if (door_.call.LocalDisplayOn()) {
-        Screen& local = door_.screen();
+      if (links_.call.LocalDisplayOn()) {
+        Screen& local = links_.console.screen();
         const int row = local.cursorRow();
         const int col = std::max(1, local.cursorCol() - 1);
         local.MoveCursor(row, col);
@@ -232,11 +232,11 @@ void DoorInput::Show(const EchoAction& action, EchoColours colours) {
 }
 
 void DoorInput::CheckIdle(double lastActivity) {
-  CheckIdleAt(lastActivity, door_.SecondsNow());
+  CheckIdleAt(lastActivity, SecondsNow());
 }
 
 bool DoorInput::CheckIdleAt(double lastActivity, double now) {
-  DoorPrinter& printer = door_.printer();
+  DoorPrinter& printer = links_.printer;
   const double idle = SecondsSince(lastActivity, now);
   if (idleLimitSeconds_ < 60) idleLimitSeconds_ = 300;
   if (idle > idleLimitSeconds_) {
@@ -246,31 +246,31 @@ bool DoorInput::CheckIdleAt(double lastActivity, double now) {
                                 " minutes . . .";
     printer.DoorPrint(message, {.fg = 12, .beep = true, .newline = true, .centre = true});
     WaitSeconds(3);
-    door_.DoorExit("Y");
+    links_.exit("Y");
   }
-  if (!InRefreshWindow(idle) || !RefreshesLine(door_)) return false;
+  if (!InRefreshWindow(idle) || !RefreshesLine(links_.call, links_.line)) return false;
 
   // Line refresh: closing the line must not count as a lost carrier.
-  SerialLine* const line = door_.line();
+  SerialLine* const line = links_.line;
   printer.DisarmCarrierEvent();
   line->CloseForRefresh();
-  const double reopenAt = door_.clock().Monotonic() + 2;
-  while (door_.clock().Monotonic() < reopenAt) WaitStep(reopenAt);
+  const double reopenAt = links_.pump.clock().Monotonic() + 2;
+  while (links_.pump.clock().Monotonic() < reopenAt) WaitStep(reopenAt);
   try {
-    line->Open(door_.lineSettings());
+    line->Open(links_.lineSettings);
   } catch (const FileError& failure) {
-    door_.TrapFailure(failure);
+    links_.trap(failure);
   }
-  if (line->CarrierGone()) door_.supervisor().CarrierLost();
+  if (line->CarrierGone()) links_.supervisor.CarrierLost();
   printer.ArmCarrierEvent();
-  door_.call.localMode = 0;
+  links_.call.localMode = 0;
   return true;
 }
 
 void DoorInput::PressEnter() {
-  DoorPrinter& printer = door_.printer();
+  DoorPrinter& printer = links_.printer;
   printer.LineBreaks(1);
-  const bool ansi = door_.call.AnsiOn();
+  const bool ansi = links_.call.AnsiOn();
   const int16_t row = printer.CursorRow(), col = printer.CursorCol();
   if (ansi) {
     printer.DoorPrint(std::string(27, ' ') + "Press <}ENTER}> to Continue",
@@ -288,9 +288,9 @@ void DoorInput::PressEnter() {
 }
 
 void DoorInput::PressEnterOrExit() {
-  DoorPrinter& printer = door_.printer();
+  DoorPrinter& printer = links_.printer;
   printer.LineBreaks(1);
-  const bool ansi = door_.call.AnsiOn();
+  const bool ansi = links_.call.AnsiOn();
   const int16_t row = printer.CursorRow(), col = printer.CursorCol();
   if (ansi) {
     printer.DoorPrint(std::string(20, ' ') + "Press <}ENTER}> to Continue or",
@@ -309,12 +309,12 @@ void DoorInput::PressEnterOrExit() {
 }
 
 void DoorInput::WaitStep(double deadline) {
-  door_.pump().Wait(deadline);
+  links_.pump.Wait(deadline);
   // The caller's bytes are taken into the door's own buffer, so that a line
   // holding unread input never keeps the pump from blocking. The wait has
   // buffered what came: an empty line is not read once more.
-  SerialLine* const line = door_.line();
-  if (door_.call.RemoteCall() && line != nullptr) {
+  SerialLine* const line = links_.line;
+  if (links_.call.RemoteCall() && line != nullptr) {
     while (line->HasInput()) {
       const auto byte = static_cast<uint8_t>(line->ReadByte());
       if (!reports_) {
@@ -324,8 +324,8 @@ void DoorInput::WaitStep(double deadline) {
       }
     }
   }
-  DoorSupervisor& supervisor = door_.supervisor();
-  while (std::optional<Key> key = door_.console().ReadKey()) {
+  DoorSupervisor& supervisor = links_.supervisor;
+  while (std::optional<Key> key = links_.console.ReadKey()) {
     if (supervisor.SysopKeysOn() && supervisor.HandleSysopKey(*key)) continue;
     localKeys_.push_back(*key);
   }
@@ -339,10 +339,10 @@ std::optional<Key> DoorInput::TakeLocalKey() {
 }
 
 bool DoorInput::WaitSeconds(double seconds) {
-  const double deadline = door_.clock().Monotonic() + seconds;
+  const double deadline = links_.pump.clock().Monotonic() + seconds;
   for (;;) {
     if (TakeLocalKey()) return true;
-    if (door_.clock().Monotonic() >= deadline) return false;
+    if (links_.pump.clock().Monotonic() >= deadline) return false;
     WaitStep(deadline);
   }
 }

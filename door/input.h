@@ -7,20 +7,46 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "common/failure.h"
+#include "door/callinfo.h"
 #include "door/charset_probe.h"
 #include "door/line_editor.h"
 #include "platform/console.h"
+#include "platform/line.h"
+#include "platform/pump.h"
 
 namespace tangloom {
 
-class Door;
+class DoorPrinter;
+class DoorSupervisor;
+
+/// What the line input works with.
+struct InputLinks {
+  CallInfo& call;  // the line refresh marks the call remote again
+  DoorPrinter& printer;
+  EventPump& pump;  // and its clock
+  Console& console;
+  /// The door's line (none before it is opened, and on a local call).
+  SerialLine* const& line;
+  const LineSettings& lineSettings;
+  /// The sysop's keys, the lost carrier.
+  DoorSupervisor& supervisor;
+  /// Seconds of the day at a reading of the steady clock.
+  std::function<double(double)> secondsAt;
+  /// The orderly end of the call (the keyboard time-out); it does not return.
+  std::function<void(std::string_view)> exit;
+  /// The error trap for a line that cannot be opened again; it does not
+  /// return.
+  std::function<void(const FileError&)> trap;
+};
 
 class DoorInput {
  public:
-  explicit DoorInput(Door& door) : door_(door) {}
+  explicit DoorInput(InputLinks links) : links_(std::move(links)) {}
   DoorInput(const DoorInput&) = delete;
   DoorInput& operator=(const DoorInput&) = delete;
 
@@ -93,7 +119,9 @@ class DoorInput {
   EditOutcome Edit(LineEditor& editor, const EditKey& key, EchoColours colours);
   void Show(const EchoAction& action, EchoColours colours);
 
-  Door& door_;
+  double SecondsNow() const { return links_.secondsAt(links_.pump.clock().Monotonic()); }
+
+  InputLinks links_;
   std::string inputText_;
   double lastActivity_ = 0;
   int16_t idleLimitSeconds_ = 0;
