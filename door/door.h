@@ -122,6 +122,12 @@ class Door {
   DoorPlatform platform_;
   double startSecondsOfDay_ = platform_.clock.Now().SecondsOfDay();
   double startMonotonic_ = platform_.clock.Monotonic();
+  // Before the parts, which are given references to them.
+  SerialLine* line_ = nullptr;
+  DoorOptions options_;
+  std::string dropPathAsGiven_;
+  std::string sysopNote_;
+  LineSettings lineSettings_;
   DoorPrinter printer_{PrinterLinks{call, line_, platform_.console,
                                     [this] { supervisor_.DrawStatusLine(); },
                                     [this] { supervisor_.CarrierLost(); },
@@ -134,12 +140,9 @@ class Door {
                               [this](double monotonic) { return SecondsAt(monotonic); },
                               [this](std::string_view mode) { DoorExit(mode); },
                               [this](const FileError& failure) { TrapFailure(failure); }}};
-  DoorSupervisor supervisor_{*this};
-  SerialLine* line_ = nullptr;
-  DoorOptions options_;
-  std::string dropPathAsGiven_;
-  std::string sysopNote_;
-  LineSettings lineSettings_;
+  DoorSupervisor supervisor_{SupervisorLinks{
+      call, printer_, input_, platform_.pump, platform_.console, platform_.children, options_.line,
+      [this] { return SecondsNow(); }, [this](std::string_view mode) { DoorExit(mode); }}};
   int16_t irqNumber_ = 0;
   int16_t errorCode_ = 0;
   int32_t errorLocation_ = 0;

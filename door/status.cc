@@ -7,7 +7,8 @@
 
 #include "common/numbers.h"
 #include "common/text.h"
-#include "door/door.h"
+#include "door/input.h"
+#include "door/printer.h"
 
 namespace tangloom {
 
@@ -87,10 +88,10 @@ void BlankStatusArea(Screen& local) {
 }  // namespace
 
 void DoorSupervisor::UpdateTimeLeft() {
-  CallInfo& call = door_.call;
+  CallInfo& call = links_.call;
   // Minutes from the steady clock: a wall clock set back an hour must not
   // read as a call that began tomorrow.
-  int now = door_.MinuteNow();
+  int now = MinuteNow();
   if (now < doorStartMinute_) now += 1440;
   call.minutesInDoor = static_cast<int16_t>(now - doorStartMinute_);
   int used = now - call.logonMinute;
@@ -102,8 +103,8 @@ void DoorSupervisor::UpdateTimeLeft() {
 
 void DoorSupervisor::DrawStatusLine() {
   UpdateTimeLeft();
-  const CallInfo& call = door_.call;
-  Screen& local = door_.screen();
+  const CallInfo& call = links_.call;
+  Screen& local = links_.console.screen();
   if (call.LocalDisplayOn()) {
     local.SetWindow(1, Screen::kRows);
     if (statusHelpShown_ != 0) {
@@ -114,8 +115,8 @@ void DoorSupervisor::DrawStatusLine() {
     Put(local, kStatusTop, 1, NodeText(call.nodeNumber));
     local.SetColour(kInk, kPaper);
     const bool errorCorrected = call.RemoteCall() && call.errorCorrected != 0;
-    const std::string who = "(" + SpeedText(call, door_.options().line) +
-                            (errorCorrected ? "E" : "") + ") " + call.userName;
+    const std::string who = "(" + SpeedText(call, links_.lineChoice) + (errorCorrected ? "E" : "") +
+                            ") " + call.userName;
     Put(local, kStatusTop, 1 + static_cast<int>(NodeText(call.nodeNumber).size()), who);
     const int afterWho =
         1 + static_cast<int>(NodeText(call.nodeNumber).size()) + static_cast<int>(who.size());
@@ -143,17 +144,17 @@ void DoorSupervisor::DrawStatusLine() {
         "  Up:Dn=" + PlainNumber(call.uploads) + ":" + PlainNumber(call.downloads));
     Put(local, kStatusBottom, 60, "HOME=Help");
     Put(local, kStatusBottom, 71, Formatted(call.minutesLeft, 3));
-    Put(local, kStatusBottom, 75, door_.clock().Now().HourMinuteText());
+    Put(local, kStatusBottom, 75, links_.pump.clock().Now().HourMinuteText());
   }
   TextWindow(local);
   if (call.LocalDisplayOn())
-    local.MoveCursor(door_.printer().CursorRow(), door_.printer().CursorCol());
+    local.MoveCursor(links_.printer.CursorRow(), links_.printer.CursorCol());
 }
 
 void DoorSupervisor::ShowStatusHelp() {
-  const CallInfo& call = door_.call;
-  const DoorPrinter& printer = door_.printer();
-  Screen& local = door_.screen();
+  const CallInfo& call = links_.call;
+  const DoorPrinter& printer = links_.printer;
+  Screen& local = links_.console.screen();
   if (statusHelpShown_ == 0) {
     statusHelpShown_ = 1;
     if (!call.LocalDisplayOn()) return;
