@@ -28,7 +28,8 @@ class SerialLine : public EventSource {
   /// come), and a terminal line stays a moment after its last output.
   virtual void Close() = 0;
   virtual bool IsOpen() const = 0;
-  /// Sends every byte in order. False when the carrier went while sending
+  /// Queue, then Flush: every byte goes out in order, what the channel does
+  /// not take now in the pump's next waits. False when the carrier went
   /// (the rest is dropped); nothing happens when the line is not open.
   virtual bool Send(std::string_view bytes) = 0;
   /// Keeps bytes for the next Flush, after what is kept already, so that a
