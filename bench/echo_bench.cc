@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
               core, perRound * rounds, rounds);
   std::printf("  bare C echo (echo_baseline)                  %7.1f %7.1f\n", b.median, b.p99);
   std::printf("  door line input (InputLine)                  %7.1f %7.1f\n", d.median, d.p99);
-  std::printf("  door against the C echo: median %.2fx, p99 %.2fx (goal 1.1x)\n",
+  std::printf("  door against the C echo: median %.2fx, p99 %.2fx (goal 1.15x)\n",
               d.median / b.median, d.p99 / b.p99);
   return 0;
 }

@@ -9,10 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "common/byte_scan.h"
 #include "common/failure.h"
 #include "common/files.h"
 #include "common/numbers.h"
@@ -81,53 +78,7 @@ int64_t ModifiedNs(const struct stat& st) {
   return int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
 }
 
-// The bytes of a text the scans stop at: a double quote always; with
-// `controls`, a control byte as well (written back, it becomes "?", so a
-// record holding one is not in the form it is written in).
-// The first such byte in [p, end), or nullptr. Reads up to 15 bytes past
-// `end` (the buffer's padding).
-template <bool controls>
-const char* FindStop(const char* p, const char* end) {
-#if defined(__SSE2__)
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i below = _mm_set1_epi8(31);
-  const __m128i del = _mm_set1_epi8(127);
-  for (; p < end; p += 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i hit = _mm_cmpeq_epi8(x, quote);
-    if constexpr (controls) {
-      hit = _mm_or_si128(hit, _mm_cmpeq_epi8(_mm_min_epu8(x, below), x));
-      hit = _mm_or_si128(hit, _mm_cmpeq_epi8(x, del));
-    }
-    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
-    if (mask != 0) {
-      const char* at = p + __builtin_ctz(mask);
-      return at < end ? at : nullptr;
-    }
-  }
-  return nullptr;
-#else
-  // Eight bytes at a time. Each test flags its first byte exactly (a borrow
-  // can only mark bytes after a true one), so the lowest flag is right.
-  constexpr uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr uint64_t kHigh = kOnes << 7;
-  for (; p < end; p += 8) {
-    uint64_t word;
-    std::memcpy(&word, p, 8);
-    const uint64_t q = word ^ (kOnes * '"');
-    uint64_t found = (q - kOnes) & ~q & kHigh;
-    if constexpr (controls) {
-      const uint64_t d = word ^ (kOnes * 127);
-      found |= ((d - kOnes) & ~d & kHigh) | ((word - kOnes * 32) & ~word & kHigh);
-    }
-    if (found != 0) {
-      const char* at = p + __builtin_ctzll(found) / 8;
-      return at < end ? at : nullptr;
-    }
-  }
-  return nullptr;
-#endif
-}
+using scan::FindStop;
 
 }  // namespace
 
@@ -201,36 +152,20 @@ bool StreamedRecords::Fill(size_t wanted) {
 
 // Bytes told at once by their masks: bit i of mask n is byte 64 n + i.
 void StreamedRecords::ClassifyBuffer() {
-#if defined(__SSE2__)
   const size_t blocks = (end_ + 63) / 64;
   if (stopMasks_.size() < blocks) {
     stopMasks_.resize(blocks);
     quoteMasks_.resize(blocks);
     lineEndMasks_.resize(blocks);
   }
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i below = _mm_set1_epi8(31);
-  const __m128i del = _mm_set1_epi8(127);
-  const __m128i lf = _mm_set1_epi8('\n');
+  const scan::Classifier classify;
   for (size_t n = classified_ / 64; n < blocks; ++n) {
-    uint64_t stops = 0, quotes = 0, lineEnds = 0;
-    for (int k = 0; k < 4; ++k) {
-      const __m128i x =
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer_.data() + 64 * n + 16 * k));
-      const __m128i q = _mm_cmpeq_epi8(x, quote);
-      const __m128i c =
-          _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(x, below), x), _mm_cmpeq_epi8(x, del));
-      quotes |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(q))} << (16 * k);
-      lineEnds |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, lf)))}
-                  << (16 * k);
-      stops |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_or_si128(q, c)))} << (16 * k);
-    }
-    stopMasks_[n] = stops;
-    quoteMasks_[n] = quotes;
-    lineEndMasks_[n] = lineEnds;
+    const scan::Masks64 m = classify(buffer_.data() + 64 * n);
+    stopMasks_[n] = m.quotes | m.controls;
+    quoteMasks_[n] = m.quotes;
+    lineEndMasks_[n] = m.lineEnds;
   }
   classified_ = blocks * 64;
-#endif
 }
 
 namespace {
@@ -245,7 +180,6 @@ namespace {
 }  // namespace
 
 [[gnu::always_inline]] inline int StreamedRecords::LineAhead(uint64_t& stops, uint64_t& quotes) {
-#if defined(__SSE2__)
   if (end_ - pos_ < 64) return -1;
   if (classified_ < pos_ + 64) ClassifyBuffer();
   // The line ends at the first LF: the only step that waits on the line
@@ -257,10 +191,6 @@ namespace {
   stops = MaskAt(stopMasks_, pos_) & inLine;
   quotes = MaskAt(quoteMasks_, pos_) & inLine;
   return lf;
-#else
-  stops = quotes = 0;
-  return -1;
-#endif
 }
 
 // A record of the written form that lies whole in the next 64 bytes, with at
@@ -268,7 +198,6 @@ namespace {
 // buffer (no byte-by-byte scan); false leaves it to FastRecord, which accepts
 // the same records and decides every other case.
 bool ScoreFileReader::WindowRecord() {
-#if defined(__SSE2__)
   const char* s = buffer_.data() + pos_;
   uint64_t stops, quotes;
   const int lf = LineAhead(stops, quotes);
@@ -317,9 +246,6 @@ bool ScoreFileReader::WindowRecord() {
   view_.text = std::string_view(s, cr + 2);
   pos_ += view_.text.size();
   return true;
-#else
-  return false;
-#endif
 }
 
 // "NAME","DATE",SCORE CR LF with no double quote or control byte inside the
@@ -471,17 +397,10 @@ namespace {
 //  - it holds exactly one comma outside quotes and ends at even parity.
 // The four quotes then stand in order, so Read field takes the two texts and
 // stops after the LF, as Next does. Every test is made on each byte, so the
-// lines before the first byte that fails one are proven. Without SSE2 no line
-// is passed over: Next reads each.
+// lines before the first byte that fails one are proven.
 size_t WordListReader::Skip(size_t most) {
   size_t passed = 0;
-#if defined(__SSE2__)
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i below = _mm_set1_epi8(31);
-  const __m128i del = _mm_set1_epi8(127);
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i comma = _mm_set1_epi8(',');
+  const scan::Classifier classify;
   while (passed < most) {
     if (end_ - pos_ < 64 && !Fill(64) && end_ == pos_) break;
     // 64 bytes at a time from a line start, each block carrying on the
@@ -494,18 +413,9 @@ size_t WordListReader::Skip(size_t most) {
       const size_t ahead = end_ - at;
       if (ahead < 64 && at != pos_) break;
       const char* s = buffer_.data() + at;
-      uint64_t q = 0, c = 0, l = 0, r = 0, m = 0;
-      for (int k = 0; k < 4; ++k) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * k));
-        const auto bits = [&](__m128i v) {
-          return uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(v))} << (16 * k);
-        };
-        q |= bits(_mm_cmpeq_epi8(x, quote));
-        c |= bits(_mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(x, below), x), _mm_cmpeq_epi8(x, del)));
-        l |= bits(_mm_cmpeq_epi8(x, lf));
-        r |= bits(_mm_cmpeq_epi8(x, cr));
-        m |= bits(_mm_cmpeq_epi8(x, comma));
-      }
+      const scan::Masks64 masks = classify(s);
+      const uint64_t q = masks.quotes, c = masks.controls, r = masks.returns, m = masks.commas;
+      uint64_t l = masks.lineEnds;
       if (ahead < 64) {
         l &= (uint64_t{1} << ahead) - 1;
         stop = true;
@@ -544,7 +454,6 @@ size_t WordListReader::Skip(size_t most) {
     pos_ = lineEnd;
     if (stop) break;
   }
-#endif
   return passed;
 }
 

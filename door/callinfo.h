@@ -185,6 +185,17 @@ struct CallInfo {
   std::string pcboardSysRecord;  // the whole PCBOARD.SYS file as read
   std::string pcboardSysPath;    // where it was read (beside USERS.SYS or the drop file)
   std::string usersSysRecord;    // the whole USERS.SYS file as read
+
+  // The questions the door asks of the record, by name.
+  /// A call from the sysop's keyboard: the line is never read or written.
+  bool LocalCall() const { return localMode == 1; }
+  bool RemoteCall() const { return localMode != 1; }
+  /// The sysop's screen shows the call.
+  bool LocalDisplayOn() const { return localDisplay == -1; }
+  /// The caller's terminal takes ANSI escape sequences.
+  bool AnsiOn() const { return ansiOn == -1; }
+  /// The caller's terminal takes colours.
+  bool ColourOn() const { return colourOn != 0; }
 };
 
 }  // namespace tangloom

@@ -17,7 +17,7 @@ void Door::RunUtility(const std::string& mode) {
 void Door::OpenLine() {
   if (line_ == nullptr) line_ = platform_.makeLine(options_.line);
   // Only a remote call waits on the line.
-  if (call.localMode != 1) pump().AddSource(line_);
+  if (call.RemoteCall()) pump().AddSource(line_);
   line_->WaitThrough(&pump());
   lineSettings_ = LineSettings{call.comPort, irqNumber_, 8, 'N', 0, true};
   try {

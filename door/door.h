@@ -126,14 +126,28 @@ class Door {
   DoorPlatform platform_;
   double startSecondsOfDay_ = platform_.clock.Now().SecondsOfDay();
   double startMonotonic_ = platform_.clock.Monotonic();
-  DoorPrinter printer_{*this};
-  DoorInput input_{*this};
-  DoorSupervisor supervisor_{*this};
+  // Before the parts, which are given references to them.
   SerialLine* line_ = nullptr;
   DoorOptions options_;
   std::string dropPathAsGiven_;
   std::string sysopNote_;
   LineSettings lineSettings_;
+  DoorPrinter printer_{PrinterLinks{call, line_, platform_.console,
+                                    [this] { supervisor_.DrawStatusLine(); },
+                                    [this] { supervisor_.CarrierLost(); },
+                                    [this] {
+                                      const int idle = input_.IdleLimitSeconds();
+                                      return idle < 60 ? 300.0 : static_cast<double>(idle);
+                                    }}};
+  DoorInput input_{InputLinks{call, printer_, platform_.pump, platform_.console, line_,
+                              lineSettings_, supervisor_,
+                              [this](double monotonic) { return SecondsAt(monotonic); },
+                              [this](std::string_view mode) { DoorExit(mode); },
+                              [this](const FileError& failure) { TrapFailure(failure); }}};
+  DoorSupervisor supervisor_{
+      SupervisorLinks{call, printer_, input_, platform_.pump, platform_.console, platform_.children,
+                      options_.line, [this] { return SecondsNow(); },
+                      [this](std::string_view mode) { DoorExit(mode); }, onCarrierLost}};
   int16_t irqNumber_ = 0;
   int16_t errorCode_ = 0;
   int32_t errorLocation_ = 0;

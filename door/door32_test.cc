@@ -15,7 +15,7 @@
 #include "door/errors.h"
 #include "door/getsys.h"
 #include "door/putsys.h"
-#include "door/sys_test_support.h"
+#include "door/testing/sys_test_support.h"
 
 namespace tangloom::testing {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "door/sys_test_support.h"
+#include "door/testing/sys_test_support.h"
 
 namespace tangloom::testing {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "door/sys_test_support.h"
+#include "door/testing/sys_test_support.h"
 
 namespace tangloom::testing {
 namespace {

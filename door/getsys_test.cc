@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "door/sys_test_support.h"
+#include "door/testing/sys_test_support.h"
 
 namespace tangloom::testing {
 namespace {

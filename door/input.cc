@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "common/numbers.h"
-#include "door/door.h"
+#include "door/printer.h"
+#include "door/supervisor.h"
 
 namespace tangloom {
 
@@ -30,9 +33,9 @@ bool InRefreshWindow(double idle) {
 // Whether CheckIdle refreshes the line of this call: only a modem's serial
 // device is reset so; on a socket or a terminal the close would only lose
 // what the door sends and give the terminal its cooked mode meanwhile.
-bool RefreshesLine(Door& door) {
-  const bool local = door.call.localMode != 0 && door.call.baudText == "LOCAL";
-  return !local && door.line() != nullptr && door.line()->RefreshedWhenIdle();
+bool RefreshesLine(const CallInfo& call, const SerialLine* line) {
+  const bool local = call.localMode != 0 && call.baudText == "LOCAL";
+  return !local && line != nullptr && line->RefreshedWhenIdle();
 }
 
 // Seconds of idleness from `idle` on until the next thing CheckIdle acts on:
@@ -48,210 +51,193 @@ double UntilIdleAction(double idle, int limit, bool refreshes) {
   return std::max(until, 0.0);
 }
 
-enum class Outcome { kGoOn, kEnd, kReturn };
+// A local key as the editor takes it; nothing for the sysop's keys and the
+// keys that mean nothing here. The keyboard gives BS, CR and ESC as their
+// control characters too.
+std::optional<EditKey> LocalEditKey(const Key& key, bool escapeEnds) {
+  KeyCode code = key.code;
+  if (code == KeyCode::kChar && key.ch == 8) code = KeyCode::kBackspace;
+  if (code == KeyCode::kChar && key.ch == 13) code = KeyCode::kEnter;
+  if (code == KeyCode::kChar && key.ch == 27) code = KeyCode::kEsc;
+  switch (code) {
+    case KeyCode::kBackspace:
+      return EditKey{EditKey::Kind::kBackspace};
+    case KeyCode::kEnter:
+      return EditKey{EditKey::Kind::kEnter};
+    case KeyCode::kEsc:
+      if (escapeEnds) return EditKey{EditKey::Kind::kEscape};
+      return std::nullopt;
+    case KeyCode::kChar:
+      if (key.ch >= 31 && key.ch <= 127) return EditKey::Char(static_cast<char>(key.ch));
+      return std::nullopt;
+    default:
+      return std::nullopt;
+  }
+}
 
 }  // namespace
 
 void DoorInput::InputLine(int maxLen, double timeoutSeconds, int fg, int bg) {
-  CallInfo& call = door_.call;
-  DoorPrinter& printer = door_.printer();
-  DoorSupervisor& supervisor = door_.supervisor();
-  const bool remote = call.localMode != 1;
-  const double ownLimit = std::fabs(timeoutSeconds);
-  double start = 0;
-  int chats = 0;
   // A chat's own inputs use up the one-shot flag meant for this one.
   const int16_t enterEcho = noEnterEcho_;
-
+  LineEditor editor;
+  const LineEditor::Settings settings{maxLen, timeoutSeconds};
   auto begin = [&] {
     noEnterEcho_ = enterEcho;
-    inputText_.clear();
     abandonInput_ = false;
-    lastActivity_ = door_.SecondsNow();
-    start = lastActivity_;
-    chats = restarts_;
+    lastActivity_ = SecondsNow();
+    editor.Begin(settings, lastActivity_);
   };
-
-  auto echo = [&](std::string_view text) {
-    printer.TakeNextTextLiterally();
-    printer.DoorPrint(text, {.fg = fg, .bg = bg});
-  };
-
-  auto backspace = [&] {
-    if (inputText_.empty()) return;
-    if (call.localDisplay == -1) {
-      Screen& local = door_.screen();
-      const int row = local.cursorRow();
-      const int col = std::max(1, local.cursorCol() - 1);
-      local.MoveCursor(row, col);
-      local.Write(" ");
-      local.MoveCursor(row, col);
-    }
-    if (remote) printer.Send("\b \b");
-    inputText_.pop_back();
-    printer.SetCursor(printer.CursorRow(),
-                      static_cast<int16_t>(std::max(1, printer.CursorCol() - 1)));
-  };
-
-  auto accept = [&](uint8_t ch) {
-    echo(std::string(1, static_cast<char>(ch)));
-    inputText_ += static_cast<char>(ch);
-    if (printer.CursorCol() >= 80) {
-      // Word wrap: the last word moves to the next line and ends the input.
-      const size_t blank = inputText_.rfind(' ');
-      if (blank != std::string::npos) {
-        const std::string tail = inputText_.substr(blank + 1);
-        printer.SetCursor(printer.CursorRow(),
-                          static_cast<int16_t>(printer.CursorCol() - tail.size()));
-        echo(std::string(tail.size(), ' '));
-        printer.LineBreaks(1);
-        echo(tail);
-        return Outcome::kReturn;
-      }
-    }
-    if (maxLen > 0 && inputText_.size() >= static_cast<size_t>(maxLen)) return Outcome::kEnd;
-    return Outcome::kGoOn;
-  };
-
-  // One clock reading serves a whole step of the loop below; a step that
-  // waited or started the input again reads anew.
-  double monotonic = 0, now = 0;
-  uint64_t stepsAtReading = 0;  // the pump's steps when it was taken
-  auto readClock = [&] {
-    monotonic = door_.clock().Monotonic();
-    now = door_.SecondsAt(monotonic);
-    stepsAtReading = door_.pump().Steps();
-  };
-
-  auto callerByte = [&](uint8_t byte) {
-    // Most terminals send DEL for the Backspace key.
-    if (byte == 8 || byte == 127) {
-      backspace();
-    } else if (byte == 13) {
-      return Outcome::kEnd;
-    } else if (byte >= 31 && byte < 127) {
-      lastActivity_ = now;
-      return accept(byte);
-    }
-    return Outcome::kGoOn;
-  };
-
-  auto localKey = [&](const Key& key) {
-    lastActivity_ = door_.SecondsNow();
-    KeyCode code = key.code;
-    // The keyboard gives these keys as their control characters too.
-    if (code == KeyCode::kChar && key.ch == 8) code = KeyCode::kBackspace;
-    if (code == KeyCode::kChar && key.ch == 13) code = KeyCode::kEnter;
-    if (code == KeyCode::kChar && key.ch == 27) code = KeyCode::kEsc;
-    switch (code) {
-      case KeyCode::kUp:
-        supervisor.AdjustTime(5);
-        break;
-      case KeyCode::kDown:
-        supervisor.AdjustTime(-5);
-        break;
-      case KeyCode::kRight:
-        supervisor.AdjustLevel(1);
-        break;
-      case KeyCode::kLeft:
-        supervisor.AdjustLevel(-1);
-        break;
-      case KeyCode::kHome:
-        supervisor.ShowStatusHelp();
-        break;
-      case KeyCode::kEsc:
-        if (escapeEndsInput_ == 1) {
-          inputText_ = "\x1b";
-          return Outcome::kReturn;
-        }
-        break;
-      case KeyCode::kBackspace:
-        backspace();
-        break;
-      case KeyCode::kEnter:
-        return Outcome::kEnd;
-      case KeyCode::kChar:
-        if (key.ch >= 31 && key.ch <= 127) return accept(key.ch);
-        break;
-      default:
-        break;
-    }
-    return Outcome::kGoOn;
-  };
-
-  // The moment (Monotonic) at which the wait must end to act on a limit.
-  auto nextWake = [&] {
-    double wait =
-        UntilIdleAction(SecondsSince(lastActivity_, now), idleLimitSeconds_, RefreshesLine(door_));
-    if (timeoutSeconds != 0) {
-      wait = std::min(wait, std::max(0.0, ownLimit - SecondsSince(start, now)));
-    }
-    return monotonic + wait + kPastLimit;
-  };
-
-  auto run = [&] {
-    // A step that took a key without waiting needs no new reading for the
-    // wait that follows: no time has passed that a limit could notice, and
-    // an older reading only makes the wait end sooner.
-    bool readingServes = false;
-    for (;;) {
-      SerialLine* const line = door_.line();
-      if (remote && line != nullptr && line->CarrierGone()) supervisor.CarrierLost();
-      if (!readingServes) {
-        readClock();
-        if (CheckIdleAt(lastActivity_, now)) readClock();
-      }
-      readingServes = false;
-      if (restarts_ != chats) {
-        begin();  // an input interrupted by a chat starts again
-        readClock();
-      }
-      if (abandonInput_) {
-        abandonInput_ = false;
-        inputText_.clear();
-        return Outcome::kReturn;
-      }
-      bool took = false;
-      if (remote && !callerBytes_.empty()) {
-        const uint8_t byte = callerBytes_.front();
-        callerBytes_.pop_front();
-        took = true;
-        if (Outcome o = callerByte(byte); o != Outcome::kGoOn) return o;
-      }
-      if (std::optional<Key> key = TakeLocalKey()) {
-        took = true;
-        if (Outcome o = localKey(*key); o != Outcome::kGoOn) return o;
-      }
-      // Taking a key may have waited (an echo to a full line).
-      if (timeoutSeconds != 0 && SecondsSince(start, took ? door_.SecondsNow() : now) > ownLimit) {
-        inputText_ = "-1";
-        return Outcome::kReturn;
-      }
-      if (!took) {
-        WaitStep(nextWake());
-      } else if (callerBytes_.empty() && localKeys_.empty() &&
-                 door_.pump().Steps() == stepsAtReading) {
-        readingServes = true;
-      }
-    }
-  };
-
   begin();
-  if (run() == Outcome::kEnd) {
-    if (noEnterEcho_ == 1) {
-      noEnterEcho_ = 0;
-    } else {
-      printer.LineBreaks(1);
+  const EditOutcome outcome = RunInput(editor, begin, EchoColours{fg, bg});
+  inputText_ = editor.text();
+  if (outcome != EditOutcome::kAccepted) return;
+  if (noEnterEcho_ == 1) {
+    noEnterEcho_ = 0;
+  } else {
+    links_.printer.LineBreaks(1);
+  }
+}
+
+EditOutcome DoorInput::RunInput(LineEditor& editor, const std::function<void()>& begin,
+                                EchoColours colours) {
+  const bool remote = links_.call.RemoteCall();
+  int chats = restarts_;
+  // One clock reading serves a whole step; a step that waited or started the
+  // input again reads anew. A step that took a key without waiting needs no
+  // new one: no time has passed that a limit could notice, and an older
+  // reading only makes the wait end sooner.
+  Reading reading;
+  bool readingServes = false;
+  for (;;) {
+    SerialLine* const line = links_.line;
+    if (remote && line != nullptr && line->CarrierGone()) links_.supervisor.CarrierLost();
+    if (!readingServes) {
+      reading = ReadClock();
+      if (CheckIdleAt(lastActivity_, reading.now)) reading = ReadClock();
+    }
+    readingServes = false;
+    if (restarts_ != chats) {
+      begin();  // an input interrupted by a chat starts again
+      chats = restarts_;
+      reading = ReadClock();
+    }
+    if (abandonInput_) {
+      abandonInput_ = false;
+      return editor.Abandon();
+    }
+    bool took = false;
+    if (remote && !callerBytes_.empty()) {
+      const uint8_t byte = callerBytes_.front();
+      callerBytes_.pop_front();
+      took = true;
+      if (std::optional<EditKey> key = EditKey::FromCallerByte(byte)) {
+        if (key->kind == EditKey::Kind::kChar) lastActivity_ = reading.now;
+        if (EditOutcome o = Edit(editor, *key, colours); o != EditOutcome::kEditing) return o;
+      }
+    }
+    if (std::optional<Key> key = TakeLocalKey()) {
+      took = true;
+      if (EditOutcome o = LocalKey(editor, *key, colours); o != EditOutcome::kEditing) return o;
+    }
+    // Taking a key may have taken time (the sysop's keys).
+    if (editor.Tick(took ? SecondsNow() : reading.now) == EditOutcome::kTimedOut) {
+      return EditOutcome::kTimedOut;
+    }
+    if (!took) {
+      WaitStep(NextWake(editor, reading));
+    } else if (callerBytes_.empty() && localKeys_.empty() && links_.pump.Steps() == reading.steps) {
+      readingServes = true;
     }
   }
 }
 
+DoorInput::Reading DoorInput::ReadClock() const {
+  Reading reading;
+  reading.monotonic = links_.pump.clock().Monotonic();
+  reading.now = links_.secondsAt(reading.monotonic);
+  reading.steps = links_.pump.Steps();
+  return reading;
+}
+
+double DoorInput::NextWake(const LineEditor& editor, const Reading& reading) const {
+  double wait = UntilIdleAction(SecondsSince(lastActivity_, reading.now), idleLimitSeconds_,
+                                RefreshesLine(links_.call, links_.line));
+  if (std::optional<double> at = editor.TimeOutAt()) {
+    wait = std::min(wait, std::max(0.0, *at - reading.now));
+  }
+  return reading.monotonic + wait + kPastLimit;
+}
+
+EditOutcome DoorInput::LocalKey(LineEditor& editor, const Key& key, EchoColours colours) {
+  lastActivity_ = SecondsNow();
+  DoorSupervisor& supervisor = links_.supervisor;
+  switch (key.code) {
+    case KeyCode::kUp:
+      supervisor.AdjustTime(5);
+      return EditOutcome::kEditing;
+    case KeyCode::kDown:
+      supervisor.AdjustTime(-5);
+      return EditOutcome::kEditing;
+    case KeyCode::kRight:
+      supervisor.AdjustLevel(1);
+      return EditOutcome::kEditing;
+    case KeyCode::kLeft:
+      supervisor.AdjustLevel(-1);
+      return EditOutcome::kEditing;
+    case KeyCode::kHome:
+      supervisor.ShowStatusHelp();
+      return EditOutcome::kEditing;
+    default:
+      break;
+  }
+  const std::optional<EditKey> edit = LocalEditKey(key, escapeEndsInput_ == 1);
+  return edit ? Edit(editor, *edit, colours) : EditOutcome::kEditing;
+}
+
+EditOutcome DoorInput::Edit(LineEditor& editor, const EditKey& key, EchoColours colours) {
+  echo_.clear();
+  const EditOutcome outcome = editor.Key(key, links_.printer.CursorCol(), echo_);
+  for (const EchoAction& action : echo_) Show(action, colours);
+  return outcome;
+}
+
+void DoorInput::Show(const EchoAction& action, EchoColours colours) {
+  DoorPrinter& printer = links_.printer;
+  switch (action.kind) {
+    case EchoAction::Kind::kText:
+      printer.TakeNextTextLiterally();
+      printer.DoorPrint(action.text, {.fg = colours.fg, .bg = colours.bg});
+      return;
+    case EchoAction::Kind::kErase:
+      if (links_.call.LocalDisplayOn()) {
+        Screen& local = links_.console.screen();
+        const int row = local.cursorRow();
+        const int col = std::max(1, local.cursorCol() - 1);
+        local.MoveCursor(row, col);
+        local.Write(" ");
+        local.MoveCursor(row, col);
+      }
+      printer.Send("\b \b");
+      printer.SetCursor(printer.CursorRow(),
+                        static_cast<int16_t>(std::max(1, printer.CursorCol() - 1)));
+      return;
+    case EchoAction::Kind::kBack:
+      printer.SetCursor(printer.CursorRow(),
+                        static_cast<int16_t>(printer.CursorCol() - action.count));
+      return;
+    case EchoAction::Kind::kLineBreak:
+      printer.LineBreaks(1);
+      return;
+  }
+}
+
 void DoorInput::CheckIdle(double lastActivity) {
-  CheckIdleAt(lastActivity, door_.SecondsNow());
+  CheckIdleAt(lastActivity, SecondsNow());
 }
 
 bool DoorInput::CheckIdleAt(double lastActivity, double now) {
-  DoorPrinter& printer = door_.printer();
+  DoorPrinter& printer = links_.printer;
   const double idle = SecondsSince(lastActivity, now);
   if (idleLimitSeconds_ < 60) idleLimitSeconds_ = 300;
   if (idle > idleLimitSeconds_) {
@@ -261,31 +247,31 @@ bool DoorInput::CheckIdleAt(double lastActivity, double now) {
                                 " minutes . . .";
     printer.DoorPrint(message, {.fg = 12, .beep = true, .newline = true, .centre = true});
     WaitSeconds(3);
-    door_.DoorExit("Y");
+    links_.exit("Y");
   }
-  if (!InRefreshWindow(idle) || !RefreshesLine(door_)) return false;
+  if (!InRefreshWindow(idle) || !RefreshesLine(links_.call, links_.line)) return false;
 
   // Line refresh: closing the line must not count as a lost carrier.
-  SerialLine* const line = door_.line();
+  SerialLine* const line = links_.line;
   printer.DisarmCarrierEvent();
   line->CloseForRefresh();
-  const double reopenAt = door_.clock().Monotonic() + 2;
-  while (door_.clock().Monotonic() < reopenAt) WaitStep(reopenAt);
+  const double reopenAt = links_.pump.clock().Monotonic() + 2;
+  while (links_.pump.clock().Monotonic() < reopenAt) WaitStep(reopenAt);
   try {
-    line->Open(door_.lineSettings());
+    line->Open(links_.lineSettings);
   } catch (const FileError& failure) {
-    door_.TrapFailure(failure);
+    links_.trap(failure);
   }
-  if (line->CarrierGone()) door_.supervisor().CarrierLost();
+  if (line->CarrierGone()) links_.supervisor.CarrierLost();
   printer.ArmCarrierEvent();
-  door_.call.localMode = 0;
+  links_.call.localMode = 0;
   return true;
 }
 
 void DoorInput::PressEnter() {
-  DoorPrinter& printer = door_.printer();
+  DoorPrinter& printer = links_.printer;
   printer.LineBreaks(1);
-  const bool ansi = door_.call.ansiOn == -1;
+  const bool ansi = links_.call.AnsiOn();
   const int16_t row = printer.CursorRow(), col = printer.CursorCol();
   if (ansi) {
     printer.DoorPrint(std::string(27, ' ') + "Press <}ENTER}> to Continue",
@@ -303,9 +289,9 @@ void DoorInput::PressEnter() {
 }
 
 void DoorInput::PressEnterOrExit() {
-  DoorPrinter& printer = door_.printer();
+  DoorPrinter& printer = links_.printer;
   printer.LineBreaks(1);
-  const bool ansi = door_.call.ansiOn == -1;
+  const bool ansi = links_.call.AnsiOn();
   const int16_t row = printer.CursorRow(), col = printer.CursorCol();
   if (ansi) {
     printer.DoorPrint(std::string(20, ' ') + "Press <}ENTER}> to Continue or",
@@ -324,12 +310,12 @@ void DoorInput::PressEnterOrExit() {
 }
 
 void DoorInput::WaitStep(double deadline) {
-  door_.pump().Wait(deadline);
+  links_.pump.Wait(deadline);
   // The caller's bytes are taken into the door's own buffer, so that a line
   // holding unread input never keeps the pump from blocking. The wait has
   // buffered what came: an empty line is not read once more.
-  SerialLine* const line = door_.line();
-  if (door_.call.localMode != 1 && line != nullptr) {
+  SerialLine* const line = links_.line;
+  if (links_.call.RemoteCall() && line != nullptr) {
     while (line->HasInput()) {
       const auto byte = static_cast<uint8_t>(line->ReadByte());
       if (!reports_) {
@@ -339,8 +325,8 @@ void DoorInput::WaitStep(double deadline) {
       }
     }
   }
-  DoorSupervisor& supervisor = door_.supervisor();
-  while (std::optional<Key> key = door_.console().ReadKey()) {
+  DoorSupervisor& supervisor = links_.supervisor;
+  while (std::optional<Key> key = links_.console.ReadKey()) {
     if (supervisor.SysopKeysOn() && supervisor.HandleSysopKey(*key)) continue;
     localKeys_.push_back(*key);
   }
@@ -354,10 +340,10 @@ std::optional<Key> DoorInput::TakeLocalKey() {
 }
 
 bool DoorInput::WaitSeconds(double seconds) {
-  const double deadline = door_.clock().Monotonic() + seconds;
+  const double deadline = links_.pump.clock().Monotonic() + seconds;
   for (;;) {
     if (TakeLocalKey()) return true;
-    if (door_.clock().Monotonic() >= deadline) return false;
+    if (links_.pump.clock().Monotonic() >= deadline) return false;
     WaitStep(deadline);
   }
 }

@@ -5,24 +5,55 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
+#include "common/failure.h"
+#include "door/callinfo.h"
 #include "door/charset_probe.h"
+#include "door/line_editor.h"
 #include "platform/console.h"
+#include "platform/line.h"
+#include "platform/pump.h"
 
 namespace tangloom {
 
-class Door;
+class DoorPrinter;
+class DoorSupervisor;
+
+/// What the line input works with.
+struct InputLinks {
+  CallInfo& call;  // the line refresh marks the call remote again
+  DoorPrinter& printer;
+  EventPump& pump;  // and its clock
+  Console& console;
+  /// The door's line (none before it is opened, and on a local call).
+  SerialLine* const& line;
+  const LineSettings& lineSettings;
+  /// The sysop's keys, the lost carrier.
+  DoorSupervisor& supervisor;
+  /// Seconds of the day at a reading of the steady clock.
+  std::function<double(double)> secondsAt;
+  /// The orderly end of the call (the keyboard time-out); it does not return.
+  std::function<void(std::string_view)> exit;
+  /// The error trap for a line that cannot be opened again; it does not
+  /// return.
+  std::function<void(const FileError&)> trap;
+};
 
 class DoorInput {
  public:
-  explicit DoorInput(Door& door) : door_(door) {}
+  explicit DoorInput(InputLinks links) : links_(std::move(links)) {}
   DoorInput(const DoorInput&) = delete;
   DoorInput& operator=(const DoorInput&) = delete;
 
   /// Leaves the text typed in `InputText`, "-1" when its own time-out ran out.
+  /// A short loop that feeds the keys of both sides to a LineEditor and
+  /// shows what it echoes.
   void InputLine(int maxLen, double timeoutSeconds, int fg, int bg);
   void CheckIdle(double lastActivity);
   void PressEnter();
@@ -70,7 +101,28 @@ class DoorInput {
   /// CheckIdle at `now` (SecondsNow); true when it waited (a line refresh).
   bool CheckIdleAt(double lastActivity, double now);
 
-  Door& door_;
+  struct EchoColours {
+    int fg;
+    int bg;
+  };
+  /// One reading of the clock, with the pump's steps when it was taken.
+  struct Reading {
+    double monotonic = 0;
+    double now = 0;  // SecondsAt(monotonic)
+    uint64_t steps = 0;
+  };
+  EditOutcome RunInput(LineEditor& editor, const std::function<void()>& begin, EchoColours colours);
+  Reading ReadClock() const;
+  /// The moment (Monotonic) at which the wait must end to act on a limit.
+  double NextWake(const LineEditor& editor, const Reading& reading) const;
+  /// A local key: the sysop's adjustments, or a key for the editor.
+  EditOutcome LocalKey(LineEditor& editor, const Key& key, EchoColours colours);
+  EditOutcome Edit(LineEditor& editor, const EditKey& key, EchoColours colours);
+  void Show(const EchoAction& action, EchoColours colours);
+
+  double SecondsNow() const { return links_.secondsAt(links_.pump.clock().Monotonic()); }
+
+  InputLinks links_;
   std::string inputText_;
   double lastActivity_ = 0;
   int16_t idleLimitSeconds_ = 0;
@@ -80,6 +132,7 @@ class DoorInput {
   int restarts_ = 0;
   std::deque<Key> localKeys_;
   std::deque<uint8_t> callerBytes_;  // taken off the line while waiting, in order
+  std::vector<EchoAction> echo_;     // of one key, its capacity kept
   std::optional<CursorReportFilter> reports_;
   std::optional<CursorReport> lastReport_;
 };

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "door/door.h"
+#include "platform/screen.h"
 
 namespace tangloom {
 
@@ -109,10 +109,71 @@ int16_t Clamp(int value, int low, int high) {
   return static_cast<int16_t>(value < low ? low : value > high ? high : value);
 }
 
+// The colours of one print.
+struct Look {
+  int fg;
+  int bg;
+  bool blink;
+  bool colour;  // the caller takes colours
+};
+
+// The caller's bytes of a print at (row, col): the position and the colour
+// go in at once (every key's echo has both).
+void AppendWire(std::string& remote, int row, int col, std::string_view whole,
+                const CodedText& coded, const Look& look, bool ansi) {
+  if (ansi) {
+    char head[18];
+    char* end = PutPosition(head, row, col);
+    if (look.colour && !coded.found) end = PutColour(end, look.fg, look.bg, look.blink);
+    remote.append(head, static_cast<size_t>(end - head));
+  }
+  if (ansi && look.colour) {
+    if (coded.found) {
+      if (!coded.before.empty()) {
+        AppendColour(remote, look.fg, look.bg, false);
+        remote += coded.before;
+      }
+      AppendColour(remote, coded.codeColour, look.bg, look.blink);
+      remote += coded.middle;
+      remote += kEsc;
+      remote += "[0m";
+      AppendColour(remote, look.fg, look.bg, false);
+      remote += coded.after;
+    } else {
+      remote += whole;
+    }
+  } else if (coded.found) {
+    remote += coded.before;
+    remote += coded.middle;
+    remote += coded.after;
+  } else {
+    remote += whole;
+  }
+}
+
+// The same print on the sysop's screen, blinking in the local encoding (the
+// colour number plus 16).
+void Mirror(Screen& local, int row, int col, std::string_view whole, const CodedText& coded,
+            const Look& look) {
+  const int blinkShift = look.blink ? 16 : 0;
+  local.MoveCursor(row, col);
+  if (coded.found) {
+    local.SetColour(look.fg, look.bg);
+    local.Write(coded.before);
+    local.SetColour(coded.codeColour + blinkShift, look.bg);
+    local.Write(coded.middle);
+    local.SetColour(look.fg, look.bg);
+    local.Write(coded.after);
+  } else {
+    local.SetColour(look.fg + blinkShift, look.bg);
+    local.Write(whole);
+  }
+}
+
 }  // namespace
 
 void DoorPrinter::DoorPrint(std::string_view text, const PrintStyle& style) {
-  const CallInfo& call = door_.call;
+  const CallInfo& call = links_.call;
   int fg = style.fg, bg = style.bg;
   if (style.row != 0) cursorRow_ = static_cast<int16_t>(style.row);
   if (style.col != 0) cursorCol_ = static_cast<int16_t>(style.col);
@@ -127,7 +188,7 @@ void DoorPrinter::DoorPrint(std::string_view text, const PrintStyle& style) {
 
   if (fg < 0 || fg > 15) fg = 15;
   if (bg < 0 || bg > 7) bg = 0;
-  const bool colour = call.colourOn != 0;
+  const bool colour = call.ColourOn();
   if (!colour) {
     fg = 15;
     bg = 0;
@@ -141,58 +202,18 @@ void DoorPrinter::DoorPrint(std::string_view text, const PrintStyle& style) {
   cursorRow_ = Clamp(cursorRow_, 1, kLastRow);
   cursorCol_ = Clamp(cursorCol_, 1, kLastCol);
 
-  // What the caller gets, put together in one buffer kept between prints;
-  // the position and the colour go in at once (every key's echo has both).
+  // What the caller gets, put together in one buffer kept between prints.
   std::string& remote = wire_;
   remote.clear();
-  const bool ansi = call.ansiOn == -1;
-  if (ansi) {
-    char head[18];
-    char* end = PutPosition(head, cursorRow_, cursorCol_);
-    if (colour && !coded.found) end = PutColour(end, fg, bg, blinking);
-    remote.append(head, static_cast<size_t>(end - head));
-  }
-  if (ansi && colour) {
-    if (coded.found) {
-      if (!coded.before.empty()) {
-        AppendColour(remote, fg, bg, false);
-        remote += coded.before;
-      }
-      AppendColour(remote, coded.codeColour, bg, blinking);
-      remote += coded.middle;
-      remote += kEsc;
-      remote += "[0m";
-      AppendColour(remote, fg, bg, false);
-      remote += coded.after;
-    } else {
-      remote += whole;
-    }
-  } else if (coded.found) {
-    remote += coded.before;
-    remote += coded.middle;
-    remote += coded.after;
-  } else {
-    remote += whole;
-  }
+  const bool ansi = call.AnsiOn();
+  const Look look{fg, bg, blinking, colour};
+  AppendWire(remote, cursorRow_, cursorCol_, whole, coded, look, ansi);
   if (style.beep) remote += '\x07';
 
-  if (call.localMode != 1) Send(remote);
-  if (call.localDisplay == -1) {
-    const int blinkShift = blinking ? 16 : 0;
-    Screen& local = door_.screen();
-    local.MoveCursor(cursorRow_, cursorCol_);
-    if (coded.found) {
-      local.SetColour(fg, bg);
-      local.Write(coded.before);
-      local.SetColour(coded.codeColour + blinkShift, bg);
-      local.Write(coded.middle);
-      local.SetColour(fg, bg);
-      local.Write(coded.after);
-    } else {
-      local.SetColour(fg + blinkShift, bg);
-      local.Write(whole);
-    }
-    if (style.beep) door_.console().Beep();
+  if (call.RemoteCall()) Send(remote);
+  if (call.LocalDisplayOn()) {
+    Mirror(screen(), cursorRow_, cursorCol_, whole, coded, look);
+    if (style.beep) links_.console.Beep();
   }
 
   if (style.newline) {
@@ -201,19 +222,19 @@ void DoorPrinter::DoorPrint(std::string_view text, const PrintStyle& style) {
     cursorCol_ = Clamp(cursorCol_ + static_cast<int>(whole.size()), 1, kLastCol);
   }
   // The reset goes only to a terminal that takes escape sequences.
-  if (blinking && call.localMode != 1 && ansi) Send("\x1b[0m");
-  door_.screen().SetColour(15, 0);
+  if (blinking && call.RemoteCall() && ansi) Send("\x1b[0m");
+  screen().SetColour(15, 0);
   noColourCodes_ = 0;
 }
 
 void DoorPrinter::LineBreaks(int count) {
-  const CallInfo& call = door_.call;
+  const CallInfo& call = links_.call;
   for (int i = 0; i < count; ++i) {
-    if (call.localMode != 1) Send("\r\n");
-    if (call.localDisplay == -1) door_.screen().NewLine();
+    if (call.RemoteCall()) Send("\r\n");
+    if (call.LocalDisplayOn()) screen().NewLine();
     if (++cursorRow_ > kLastRow) {
       // The caller's screen scrolls one line more, so row 23 is free again.
-      if (call.localMode != 1) Send("\r\n");
+      if (call.RemoteCall()) Send("\r\n");
       cursorRow_ = kLastRow;
     }
     cursorCol_ = 1;
@@ -221,16 +242,16 @@ void DoorPrinter::LineBreaks(int count) {
 }
 
 void DoorPrinter::ClearScreen() {
-  const CallInfo& call = door_.call;
+  const CallInfo& call = links_.call;
   cursorRow_ = 1;
   cursorCol_ = 1;
-  if (call.localMode != 1) {
+  if (call.RemoteCall()) {
     // The cursor home after the clear: xterm-family terminals leave the
     // cursor where it was.
-    Send(call.ansiOn == -1 ? std::string("\x1b[1;37;40m\x1b[2J\x1b[H") : std::string("\f"));
+    Send(call.AnsiOn() ? std::string("\x1b[1;37;40m\x1b[2J\x1b[H") : std::string("\f"));
   }
-  if (call.localDisplay == -1) {
-    Screen& local = door_.screen();
+  if (call.LocalDisplayOn()) {
+    Screen& local = screen();
     local.SetWindow(1, Screen::kRows);
     local.SetColour(7, 0);
     local.Clear();
@@ -240,40 +261,39 @@ void DoorPrinter::ClearScreen() {
     local.SetColour(7, 0);
     local.MoveCursor(1, 1);
     local.SetCursorVisible(true);
-    door_.supervisor().DrawStatusLine();
+    links_.drawStatusLine();
   }
 }
 
 void DoorPrinter::Send(std::string_view bytes) {
-  SerialLine* line = door_.line();
-  if (door_.call.localMode == 1 || line == nullptr || !line->IsOpen()) return;
+  SerialLine* line = links_.line;
+  if (links_.call.LocalCall() || line == nullptr || !line->IsOpen()) return;
   // Gathered: the pump flushes before it waits, so a screen is one send.
   if (!line->Queue(bytes)) LostWhileSending();
 }
 
 void DoorPrinter::Flush() {
-  SerialLine* line = door_.line();
-  if (door_.call.localMode == 1 || line == nullptr || !line->IsOpen()) return;
+  SerialLine* line = links_.line;
+  if (links_.call.LocalCall() || line == nullptr || !line->IsOpen()) return;
   // A caller who takes nothing for as long as the idle limit is gone.
-  const int idle = door_.input().IdleLimitSeconds();
-  if (!line->Flush(idle < 60 ? 300 : idle)) LostWhileSending();
+  if (!line->Flush(links_.stallSeconds())) LostWhileSending();
 }
 
 void DoorPrinter::LostWhileSending() {
   if (!carrierEventArmed_) return;
   // The event is not taken again while its handler runs (it never returns).
   carrierEventArmed_ = false;
-  door_.supervisor().CarrierLost();
+  links_.carrierLost();
 }
 
 void DoorPrinter::LocalLine(std::string_view text, int fg, int bg) {
-  if (door_.call.localDisplay == -1) {
-    Screen& local = door_.screen();
+  if (links_.call.LocalDisplayOn()) {
+    Screen& local = screen();
     local.SetColour(fg, bg);
     local.Write(text);
     local.NewLine();
   }
-  door_.console().LocalMessage(text);
+  links_.console.LocalMessage(text);
 }
 
 }  // namespace tangloom

@@ -4,12 +4,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
-namespace tangloom {
+#include "door/callinfo.h"
+#include "platform/console.h"
+#include "platform/line.h"
 
-class Door;
+namespace tangloom {
 
 /// What DoorPrint does to the letters of its text.
 enum class LetterCase : int8_t { kAsGiven = 0, kUpper = 1, kLower = -1 };
@@ -27,9 +30,24 @@ struct PrintStyle {
   LetterCase letters = LetterCase::kAsGiven;
 };
 
+/// What the printer works with: the call record (read only), the caller's
+/// line, the sysop's console, and the door's answers it needs.
+struct PrinterLinks {
+  const CallInfo& call;
+  /// The door's line (none before it is opened, and on a local call).
+  SerialLine* const& line;
+  Console& console;
+  /// Draws the status lines under the local screen.
+  std::function<void()> drawStatusLine;
+  /// The call's end on a lost carrier; it does not return.
+  std::function<void()> carrierLost;
+  /// Seconds a line may take nothing before its carrier counts as lost.
+  std::function<double()> stallSeconds;
+};
+
 class DoorPrinter {
  public:
-  explicit DoorPrinter(Door& door) : door_(door) {}
+  explicit DoorPrinter(PrinterLinks links) : links_(std::move(links)) {}
   DoorPrinter(const DoorPrinter&) = delete;
   DoorPrinter& operator=(const DoorPrinter&) = delete;
 
@@ -66,7 +84,9 @@ class DoorPrinter {
  private:
   void LostWhileSending();
 
-  Door& door_;
+  Screen& screen() { return links_.console.screen(); }
+
+  PrinterLinks links_;
   int16_t cursorRow_ = 1;
   int16_t cursorCol_ = 1;
   int16_t noColourCodes_ = 0;

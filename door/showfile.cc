@@ -63,12 +63,12 @@ void Door::ShowFile(std::string_view name, int pauseAtEnd) {
     // The local screen gets what the caller gets: a line end after the file
     // would move the local cursor alone, and the prompt's line break would
     // then scroll the local screen where the caller's stays.
-    if (call.localDisplay == -1) console().ansi().Write(screenText);
+    if (call.LocalDisplayOn()) console().ansi().Write(screenText);
     printer.Send(screenText + '\0');
   } else {
     int counter = 1;
     for (const std::string& line : lines) {
-      if (call.localDisplay == -1) {
+      if (call.LocalDisplayOn()) {
         screen().Write(line);
         screen().NewLine();
       }

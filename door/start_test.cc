@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "door/errors.h"
-#include "door/sys_test_support.h"
+#include "door/testing/sys_test_support.h"
 
 namespace tangloom::testing {
 namespace {

@@ -8,7 +8,8 @@
 
 #include "common/numbers.h"
 #include "common/text.h"
-#include "door/door.h"
+#include "door/input.h"
+#include "door/printer.h"
 
 namespace tangloom {
 
@@ -46,7 +47,7 @@ std::string NodeText(int node) {
 // local (some packages write COM0: for callers on standard I/O) is still a
 // remote call: the drop file's speed when it gives one, else the line's kind.
 std::string SpeedText(const CallInfo& call, const LineChoice& line) {
-  if (call.localMode == 1 || call.baudText != "LOCAL") return call.baudText;
+  if (call.LocalCall() || call.baudText != "LOCAL") return call.baudText;
   for (const std::string* text : {&call.baudLineText, &call.door32BaudText, &call.dteRateText}) {
     const std::string speed = Trimmed(*text);
     if (!speed.empty() && speed.find_first_not_of("0123456789") == std::string::npos &&
@@ -88,10 +89,10 @@ void BlankStatusArea(Screen& local) {
 }  // namespace
 
 void DoorSupervisor::UpdateTimeLeft() {
-  CallInfo& call = door_.call;
+  CallInfo& call = links_.call;
   // Minutes from the steady clock: a wall clock set back an hour must not
   // read as a call that began tomorrow.
-  int now = door_.MinuteNow();
+  int now = MinuteNow();
   if (now < doorStartMinute_) now += 1440;
   call.minutesInDoor = static_cast<int16_t>(now - doorStartMinute_);
   int used = now - call.logonMinute;
@@ -103,9 +104,9 @@ void DoorSupervisor::UpdateTimeLeft() {
 
 void DoorSupervisor::DrawStatusLine() {
   UpdateTimeLeft();
-  const CallInfo& call = door_.call;
-  Screen& local = door_.screen();
-  if (call.localDisplay == -1) {
+  const CallInfo& call = links_.call;
+  Screen& local = links_.console.screen();
+  if (call.LocalDisplayOn()) {
     local.SetWindow(1, Screen::kRows);
     if (statusHelpShown_ != 0) {
       statusHelpShown_ = 0;
@@ -114,9 +115,9 @@ void DoorSupervisor::DrawStatusLine() {
     local.SetColour(kNodeInk, kNodePaper);
     Put(local, kStatusTop, 1, NodeText(call.nodeNumber));
     local.SetColour(kInk, kPaper);
-    const bool errorCorrected = call.localMode != 1 && call.errorCorrected != 0;
-    const std::string who = "(" + SpeedText(call, door_.options().line) +
-                            (errorCorrected ? "E" : "") + ") " + call.userName;
+    const bool errorCorrected = call.RemoteCall() && call.errorCorrected != 0;
+    const std::string who = "(" + SpeedText(call, links_.lineChoice) + (errorCorrected ? "E" : "") +
+                            ") " + call.userName;
     Put(local, kStatusTop, 1 + static_cast<int>(NodeText(call.nodeNumber).size()), who);
     const int afterWho =
         1 + static_cast<int>(NodeText(call.nodeNumber).size()) + static_cast<int>(who.size());
@@ -135,7 +136,7 @@ void DoorSupervisor::DrawStatusLine() {
     }
     Put(local, kStatusTop, 75, call.logonTime);
 
-    Put(local, kStatusBottom, 1, call.ansiOn == -1 ? "G" : "A");
+    Put(local, kStatusBottom, 1, call.AnsiOn() ? "G" : "A");
     Put(local, kStatusBottom, 3, "(" + call.lastCallDate + ")  ");
     Put(local, kStatusBottom, 15, "Sec(0)=" + PlainNumber(call.securityLevel));
     const std::string timesOn = "Times On=" + TimesOnText(call.timesOn);
@@ -144,20 +145,20 @@ void DoorSupervisor::DrawStatusLine() {
         "  Up:Dn=" + PlainNumber(call.uploads) + ":" + PlainNumber(call.downloads));
     Put(local, kStatusBottom, 60, "HOME=Help");
     Put(local, kStatusBottom, 71, Formatted(call.minutesLeft, 3));
-    Put(local, kStatusBottom, 75, door_.clock().Now().HourMinuteText());
+    Put(local, kStatusBottom, 75, links_.pump.clock().Now().HourMinuteText());
   }
   TextWindow(local);
-  if (call.localDisplay == -1)
-    local.MoveCursor(door_.printer().CursorRow(), door_.printer().CursorCol());
+  if (call.LocalDisplayOn())
+    local.MoveCursor(links_.printer.CursorRow(), links_.printer.CursorCol());
 }
 
 void DoorSupervisor::ShowStatusHelp() {
-  const CallInfo& call = door_.call;
-  const DoorPrinter& printer = door_.printer();
-  Screen& local = door_.screen();
+  const CallInfo& call = links_.call;
+  const DoorPrinter& printer = links_.printer;
+  Screen& local = links_.console.screen();
   if (statusHelpShown_ == 0) {
     statusHelpShown_ = 1;
-    if (call.localDisplay != -1) return;
+    if (!call.LocalDisplayOn()) return;
     local.SetWindow(1, Screen::kRows);
     BlankStatusArea(local);
     local.SetColour(kNodeInk, kNodePaper);
@@ -182,7 +183,7 @@ void DoorSupervisor::ShowStatusHelp() {
     local.SetCursorVisible(true);
   } else {
     statusHelpShown_ = 0;
-    if (call.localDisplay != -1) return;
+    if (!call.LocalDisplayOn()) return;
     local.SetWindow(1, Screen::kRows);
     BlankStatusArea(local);
     TextWindow(local);

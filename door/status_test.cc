@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "door/sys_test_support.h"
 #include "door/testing/harness.h"
+#include "door/testing/sys_test_support.h"
 
 namespace tangloom {
 namespace {

@@ -3,11 +3,13 @@
 // with chat, the shell and the local display switch, and the puzzle timer.
 #include "door/supervisor.h"
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <utility>
 
-#include "door/door.h"
+#include "door/input.h"
+#include "door/printer.h"
 
 namespace tangloom {
 
@@ -27,40 +29,45 @@ int MinutesBetween(int start, int end) {
 
 }  // namespace
 
+void DoorSupervisor::Exit(std::string_view mode) {
+  links_.exit(mode);
+  std::abort();  // not reached: the exit ends the program by its exception
+}
+
 void DoorSupervisor::Start() {
   sysopKeysOn_ = true;
-  EventPump& pump = door_.pump();
+  EventPump& pump = links_.pump;
   if (tickTimer_ != 0) pump.CancelTimer(tickTimer_);
   tickTimer_ = pump.AddTimer(30, true, [this] { SupervisionTick(); });
   InstallHangupHandler();
 }
 
 void DoorSupervisor::InstallHangupHandler() {
-  door_.pump().SetHangupHandler([this] { CarrierLost(); });
+  links_.pump.SetHangupHandler([this] { CarrierLost(); });
 }
 
 void DoorSupervisor::SupervisionTick() {
-  DoorPrinter& printer = door_.printer();
+  DoorPrinter& printer = links_.printer;
   DrawStatusLine();
-  if (door_.call.minutesLeft < 2) {
+  if (links_.call.minutesLeft < 2) {
     printer.LineBreaks(1);
     printer.DoorPrint("Sorry, but your time has expired!",
                       {.fg = 12, .beep = true, .newline = true, .centre = true});
-    door_.DoorExit("Y");
+    Exit("Y");
   }
-  if (door_.call.localDisplay == -1) {
-    door_.screen().MoveCursor(printer.CursorRow(), printer.CursorCol());
+  if (links_.call.LocalDisplayOn()) {
+    links_.console.screen().MoveCursor(printer.CursorRow(), printer.CursorCol());
   }
 }
 
 void DoorSupervisor::CarrierLost() {
-  const CallInfo& call = door_.call;
+  const CallInfo& call = links_.call;
   // The clearing below is sent to a line that has no carrier any more; that
   // failed send must not bring us back here.
-  door_.printer().DisarmCarrierEvent();
-  if (call.localDisplay == -1) {
-    door_.printer().ClearScreen();
-    Screen& local = door_.screen();
+  links_.printer.DisarmCarrierEvent();
+  if (call.LocalDisplayOn()) {
+    links_.printer.ClearScreen();
+    Screen& local = links_.console.screen();
     local.MoveCursor(10, 20);
     local.SetColour(12, 0);
     local.Write("Carrier lost ...");
@@ -69,14 +76,14 @@ void DoorSupervisor::CarrierLost() {
     local.Write(call.bbsName);
     local.NewLine();
   }
-  door_.console().LocalMessage("Carrier lost ... Loading " + call.bbsName);
+  links_.console.LocalMessage("Carrier lost ... Loading " + call.bbsName);
   // Taken first: a second loss while it runs goes straight to the exit.
-  if (const std::function<void()> hook = std::exchange(door_.onCarrierLost, nullptr)) hook();
-  door_.DoorExit("N");
+  if (const std::function<void()> hook = std::exchange(links_.onCarrierLost, nullptr)) hook();
+  Exit("N");
 }
 
 bool DoorSupervisor::HandleSysopKey(const Key& key) {
-  CallInfo& call = door_.call;
+  CallInfo& call = links_.call;
   // The key help shows the new marks of the three switches.
   auto showMarks = [this] {
     statusHelpShown_ = 0;
@@ -86,7 +93,7 @@ bool DoorSupervisor::HandleSysopKey(const Key& key) {
   auto flipSysopFlag = [this, &call](const char* flag) {
     if (call.fromPcboardSys == 0) return;
     call.sysopFlagText = call.sysopFlagText == flag ? " " : flag;
-    if (call.localDisplay == -1) DrawStatusLine();
+    if (call.LocalDisplayOn()) DrawStatusLine();
   };
   switch (key.code) {
     case KeyCode::kF3:
@@ -105,12 +112,12 @@ bool DoorSupervisor::HandleSysopKey(const Key& key) {
       showMarks();
       return true;
     case KeyCode::kF8:
-      door_.DoorExit("Y");
+      Exit("Y");
     case KeyCode::kF9:
       ToggleDisplay();
       return true;
     case KeyCode::kF10:
-      if (call.localDisplay == -1 && !chatOpen_) SysopChat();
+      if (call.LocalDisplayOn() && !chatOpen_) SysopChat();
       return true;
     case KeyCode::kAltX:
       flipSysopFlag("X");
@@ -124,34 +131,34 @@ bool DoorSupervisor::HandleSysopKey(const Key& key) {
 }
 
 void DoorSupervisor::SysopChat() {
-  DoorPrinter& printer = door_.printer();
-  DoorInput& input = door_.input();
-  input.SetLastActivity(door_.SecondsNow());
+  DoorPrinter& printer = links_.printer;
+  DoorInput& input = links_.input;
+  input.SetLastActivity(links_.secondsNow());
   chatOpen_ = true;
   // A puzzle's countdown does not run while the sysop talks; it starts again
   // in full when the chat ends.
   HoldPuzzleTimer();
   printer.ClearScreen();
-  const int startMinute = door_.MinuteNow();
-  printer.DoorPrint("Sysop CHAT active at " + door_.clock().Now().HourMinuteText(),
+  const int startMinute = MinuteNow();
+  printer.DoorPrint("Sysop CHAT active at " + links_.pump.clock().Now().HourMinuteText(),
                     {.fg = 15, .newline = true});
   input.SetEscapeEndsInput(1);
   printer.SetCursor(3, 1);
   // A chat opened outside an input may find the ESC of an earlier chat here.
   input.SetInputText("");
   for (;;) {
-    if (door_.call.localDisplay == -1) {
-      door_.screen().MoveCursor(printer.CursorRow(), printer.CursorCol());
+    if (links_.call.LocalDisplayOn()) {
+      links_.console.screen().MoveCursor(printer.CursorRow(), printer.CursorCol());
     }
     if (input.InputText() == kEscText) break;
     input.InputLine(0, 0, 10, 0);
   }
   chatOpen_ = false;
-  input.SetLastActivity(door_.SecondsNow());
+  input.SetLastActivity(links_.secondsNow());
   printer.LineBreaks(2);
-  printer.DoorPrint("Sysop CHAT ended at " + door_.clock().Now().HourMinuteText(),
+  printer.DoorPrint("Sysop CHAT ended at " + links_.pump.clock().Now().HourMinuteText(),
                     {.fg = 15, .newline = true});
-  const int chatMinutes = MinutesBetween(startMinute, door_.MinuteNow());
+  const int chatMinutes = MinutesBetween(startMinute, MinuteNow());
   timeAdjustMinutes_ = static_cast<int16_t>(timeAdjustMinutes_ - chatMinutes);
   DrawStatusLine();
   input.SetEscapeEndsInput(0);
@@ -161,19 +168,19 @@ void DoorSupervisor::SysopChat() {
 }
 
 void DoorSupervisor::DosShell() {
-  DoorPrinter& printer = door_.printer();
+  DoorPrinter& printer = links_.printer;
   printer.LineBreaks(1);
   printer.DoorPrint("Sysop has exited to DOS ...", {.fg = 12, .newline = true});
   printer.LineBreaks(1);
-  Screen& local = door_.screen();
+  Screen& local = links_.console.screen();
   local.SetWindow(1, Screen::kRows);
   local.SetColour(7, 0);
   local.Clear();
   printer.Flush();
-  door_.children().RunShell();
+  links_.children.RunShell();
   local.Clear();
   // The sysop's time in the shell is not the caller's inactivity.
-  door_.input().SetLastActivity(door_.SecondsNow());
+  links_.input.SetLastActivity(links_.secondsNow());
   printer.ClearScreen();
   printer.LineBreaks(2);
   printer.DoorPrint("I'm back. Thanks for waiting!", {.fg = 11, .newline = true, .centre = true});
@@ -182,9 +189,9 @@ void DoorSupervisor::DosShell() {
 }
 
 void DoorSupervisor::ToggleDisplay() {
-  CallInfo& call = door_.call;
-  Screen& local = door_.screen();
-  if (call.localDisplay == -1) {
+  CallInfo& call = links_.call;
+  Screen& local = links_.console.screen();
+  if (call.LocalDisplayOn()) {
     call.localDisplay = 0;
     local.SetWindow(1, Screen::kRows);
     local.SetColour(7, 0);
@@ -209,7 +216,7 @@ void DoorSupervisor::AdjustTime(int minutes) {
 }
 
 void DoorSupervisor::AdjustLevel(int levels) {
-  door_.call.securityLevel += levels;
+  links_.call.securityLevel += levels;
   DrawStatusLine();
 }
 
@@ -226,14 +233,14 @@ void DoorSupervisor::DisarmPuzzleTimer() {
 }
 
 void DoorSupervisor::HoldPuzzleTimer() {
-  if (puzzleTimer_ != 0) door_.pump().CancelTimer(puzzleTimer_);
+  if (puzzleTimer_ != 0) links_.pump.CancelTimer(puzzleTimer_);
   puzzleTimer_ = 0;
 }
 
 void DoorSupervisor::RearmPuzzleTimer() {
   if (!puzzleExpiry_) return;
   HoldPuzzleTimer();
-  puzzleTimer_ = door_.pump().AddTimer(puzzleSeconds_, false, [this] {
+  puzzleTimer_ = links_.pump.AddTimer(puzzleSeconds_, false, [this] {
     puzzleTimer_ = 0;
     std::function<void()> expiry = std::move(puzzleExpiry_);
     puzzleExpiry_ = nullptr;

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -699,6 +700,89 @@ class StalledCallerTest : public ::testing::Test {
   int ends_[2] = {-1, -1};
   DoorOptions options_;
 };
+
+// The real line, watched: whether a flush is under way.
+class WatchedLine final : public SerialLine {
+ public:
+  explicit WatchedLine(std::unique_ptr<SerialLine> real) : real_(std::move(real)) {}
+  void Open(const LineSettings& settings) override { real_->Open(settings); }
+  void Close() override { real_->Close(); }
+  bool IsOpen() const override { return real_->IsOpen(); }
+  bool Send(std::string_view bytes) override { return Queue(bytes) && Flush(kNever); }
+  bool Queue(std::string_view bytes) override { return real_->Queue(bytes); }
+  bool Flush(double stallSeconds) override {
+    flushing = true;
+    const bool kept = real_->Flush(stallSeconds);
+    flushing = false;
+    return kept;
+  }
+  void WaitThrough(EventPump* pump) override { real_->WaitThrough(pump); }
+  int ReadByte() override { return real_->ReadByte(); }
+  bool CarrierGone() override { return real_->CarrierGone(); }
+  int WaitFd() const override { return real_->WaitFd(); }
+  void OnReadable() override { real_->OnReadable(); }
+  bool HasInput() const override { return real_->HasInput(); }
+  int WriteFd() const override { return real_->WriteFd(); }
+  void OnWritable() override { real_->OnWritable(); }
+  double Deadline() const override { return real_->Deadline(); }
+  void OnDeadline(double now) override { real_->OnDeadline(now); }
+  bool flushing = false;
+
+ private:
+  std::unique_ptr<SerialLine> real_;
+};
+
+// The puzzle timer prints while the caller's channel is full: it runs at its
+// time from the door's wait, not inside a flush, its text is queued behind
+// what waits and reaches the caller once the caller reads again.
+TEST_F(StalledCallerTest, ATimerThatPrintsOnAStuckLineQueuesItsBytesOutsideAnyFlush) {
+  WatchedLine* watched = nullptr;
+  Door watchedDoor{DoorPlatform{clock, console, pump, children, [&](const LineChoice& choice) {
+                                  auto line = std::make_unique<WatchedLine>(MakeLine(choice));
+                                  watched = line.get();
+                                  real_ = std::move(line);
+                                  return real_.get();
+                                }}};
+  watchedDoor.call = door.call;
+  watchedDoor.input().SetIdleLimitSeconds(240);
+  watchedDoor.SetLineChoice(options_.line);
+  watchedDoor.OpenLine();
+  ASSERT_NE(watched, nullptr);
+  std::vector<bool> ranInAFlush;
+  std::vector<double> ranAt;
+  watchedDoor.supervisor().ArmPuzzleTimer(20, [&] {
+    ranInAFlush.push_back(watched->flushing);
+    ranAt.push_back(clock.Monotonic());
+    watchedDoor.printer().DoorPrint("OUT OF TIME!", {.fg = 4});
+    watchedDoor.input().AbandonInput();
+  });
+  for (int i = 0; i < 200; ++i) {
+    watchedDoor.printer().DoorPrint(std::string(70, 'x'), {.newline = true});
+  }
+  watchedDoor.input().InputLine(20, 25, 1, 7);
+  EXPECT_EQ(ranInAFlush, std::vector<bool>{false});
+  EXPECT_EQ(ranAt, std::vector<double>{20});
+  EXPECT_FALSE(real_->CarrierGone());
+  EXPECT_GE(real_->WriteFd(), 0);  // still waiting for the caller
+
+  // The caller reads again: everything arrives, the timer's text last.
+  std::string received;
+  char buffer[65536];
+  for (int turn = 0; turn < 1000 && received.find("OUT OF TIME!") == std::string::npos; ++turn) {
+    const ssize_t n = recv(ends_[0], buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n > 0) received.append(buffer, static_cast<size_t>(n));
+    pump.Wait(clock.Monotonic() + 1);
+  }
+  int lines = 0;
+  const std::string row(70, 'x');
+  for (size_t at = received.find(row); at != std::string::npos; at = received.find(row, at + 1)) {
+    ++lines;
+  }
+  EXPECT_EQ(lines, 200);
+  EXPECT_NE(received.find("OUT OF TIME!"), std::string::npos);
+  EXPECT_GT(received.find("OUT OF TIME!"), received.rfind(std::string(70, 'x')));
+  pump.RemoveSource(real_.get());
+}
 
 TEST_F(StalledCallerTest, TheTimeLimitStillEndsTheCallAtItsMinute) {
   door.call.entryMinutesLeft = 2;

@@ -4,19 +4,43 @@
 // game's puzzle timer that a chat holds.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
+#include "door/callinfo.h"
+#include "platform/children.h"
 #include "platform/console.h"
+#include "platform/line.h"
 #include "platform/pump.h"
 
 namespace tangloom {
 
-class Door;
+class DoorInput;
+class DoorPrinter;
+
+/// What the supervisor drives and reads.
+struct SupervisorLinks {
+  CallInfo& call;
+  DoorPrinter& printer;
+  DoorInput& input;
+  EventPump& pump;  // and its clock
+  Console& console;
+  ChildRunner& children;
+  /// How main was told to reach the caller (the status line shows it).
+  const LineChoice& lineChoice;
+  /// The door's seconds of the day (on past midnight).
+  std::function<double()> secondsNow;
+  /// The orderly end of the call; it does not return.
+  std::function<void(std::string_view)> exit;
+  /// Run once when the carrier is lost, before the exit (empty: nothing).
+  std::function<void()>& onCarrierLost;
+};
 
 class DoorSupervisor {
  public:
-  explicit DoorSupervisor(Door& door) : door_(door) {}
+  explicit DoorSupervisor(SupervisorLinks links) : links_(std::move(links)) {}
   DoorSupervisor(const DoorSupervisor&) = delete;
   DoorSupervisor& operator=(const DoorSupervisor&) = delete;
 
@@ -63,7 +87,11 @@ class DoorSupervisor {
   bool PuzzleTimerArmed() const { return puzzleTimer_ != 0; }
 
  private:
-  Door& door_;
+  /// The door's exit, which never returns.
+  [[noreturn]] void Exit(std::string_view mode);
+  int MinuteNow() const { return static_cast<int>(std::floor(links_.secondsNow() / 60)); }
+
+  SupervisorLinks links_;
   bool sysopKeysOn_ = false;
   bool chatOpen_ = false;
   int16_t statusHelpShown_ = 0;

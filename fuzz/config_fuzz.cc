@@ -8,7 +8,7 @@
 #include <string>
 
 #include "door/dropkinds.h"
-#include "door/sys_test_support.h"
+#include "door/testing/sys_test_support.h"
 #include "fuzz/door_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "door/dropkinds.h"
-#include "door/sys_test_support.h"
+#include "door/testing/sys_test_support.h"
 #include "fuzz/fuzz_support.h"
 
 namespace tangloom::fuzz {

@@ -3,9 +3,6 @@
 // caller's record, the daily tournament list, the log line, the announcements.
 #include "game/game.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -13,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "common/access.h"
 #include "common/failure.h"
 #include "common/files.h"
 #include "common/month_history.h"
@@ -30,15 +28,11 @@ constexpr float kDefaultPuzzles = 10;
 constexpr const char* kChangedFiles[] = {kConfigFile,   kScoreFile, kLeaderFile,   kLastMonthFile,
                                          kListDateFile, kLogFile,   "tangloom.lck"};
 
-bool Writable(const std::string& path) {
-  return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
-}
-
 // A call that cannot write the game directory would enrol the caller and
 // then fail on the log: it stops before the first change instead, with the
 // file named. Replacing needs the directory, appending the file itself.
 void CheckGameDirectoryWritable() {
-  if (!Writable(".")) {
+  if (!WritableByUs(".")) {
     const int err = errno;  // EROFS: a read-only mount, no permission problem
     std::error_code ignored;
     throw FileError(ErrorCode::kPermissionDenied, std::filesystem::current_path(ignored).string(),
@@ -46,7 +40,7 @@ void CheckGameDirectoryWritable() {
   }
   for (const char* name : kChangedFiles) {
     const std::string path = ResolvePath(name);
-    if (FileExists(path) && !Writable(path)) {
+    if (FileExists(path) && !WritableByUs(path)) {
       throw FileError(ErrorCode::kPermissionDenied, path, errno);
     }
   }

@@ -8,8 +8,6 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "platform/signals.h"
-
 namespace tangloom {
 
 namespace {
@@ -34,25 +32,15 @@ double SystemClock::Monotonic() const {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
-bool SystemClock::NotYet(double at) const {
-  return WakeAlarmSetBy(at);
-}
-
 void SystemClock::Wait(PumpWait& wait) {
   // The one poll below takes in what waits, or blocks until something comes:
   // a look at the descriptors before it would cost every key a second poll.
   if (wait.Ready()) return;
+  // The time left, from one reading, as the poll's relative time-out: no
+  // timer of the kernel's is set, so a clock faked in user space (faketime)
+  // still ends the wait when it should.
   const double wake = wait.Wake();
-  // The alarm of an earlier wait still rings in time for this one (the
-  // usual wait for the next key): no reading, no time-out.
-  if (wake != kNever && wait.WokenByAlarm() && WakeAlarmSetBy(wake)) {
-    wait.BeforeBlock();
-    wait.Poll(-1);
-    return;
-  }
-  const double now = Monotonic();
-  int timeout = wake == kNever ? -1 : TimeoutMs(wake - now);
-  if (timeout > 0 && wait.WokenByAlarm() && ArmWakeAlarm(wake, now)) timeout = -1;
+  const int timeout = wake == kNever ? -1 : TimeoutMs(wake - Monotonic());
   if (timeout != 0) wait.BeforeBlock();
   wait.Poll(timeout);
 }
@@ -67,7 +55,7 @@ void VirtualClock::Wait(PumpWait& wait) {
   // Descriptors (a test's pipe) are looked at first: time must not jump past
   // input that is already there.
   if (wait.Poll(0) || wait.Ready()) return;
-  const double wake = std::min(wait.Wake(), wait.NextInputAt());
+  const double wake = wait.Wake();
   if (wake == kNever) throw std::logic_error("virtual wait with nothing to wait for");
   if (wake > elapsed_) {
     wait.BeforeBlock();

@@ -20,16 +20,11 @@ class PumpWait {
   /// The Monotonic() time the wait ends by (the deadline or the nearest
   /// timer); kNever when nothing limits it.
   virtual double Wake() const = 0;
-  /// The Monotonic() time of the sources' next scripted input (kNever: none).
-  virtual double NextInputAt() const = 0;
   /// One poll on the pump's descriptors (-1: no time limit), taking in what
   /// is readable. False when nothing was ready.
   virtual bool Poll(int timeoutMs) = 0;
   /// Just before the wait really blocks (the console paints its screen).
   virtual void BeforeBlock() = 0;
-  /// The poll also returns when the wake-up alarm rings (ArmWakeAlarm), so
-  /// that it needs no time-out of its own.
-  virtual bool WokenByAlarm() const { return false; }
 };
 
 class Clock {
@@ -44,13 +39,10 @@ class Clock {
   /// One wait of the event pump: returns at once when it is ready, otherwise
   /// until a descriptor is ready or Monotonic() reaches its wake time.
   virtual void Wait(PumpWait& wait) = 0;
-  /// True when the clock knows without a reading that Monotonic() has not yet
-  /// reached `at` (false when it cannot tell).
-  virtual bool NotYet(double /*at*/) const { return false; }
 };
 
-/// Real time: waits block in poll(), woken by the deadline's alarm where the
-/// wait takes one, else by the poll's time-out.
+/// Real time: a wait is one poll whose time-out is the time left until its
+/// wake time, from one reading of the monotonic clock.
 class SystemClock : public Clock {
  public:
   /// `wall` reads the local date and time (the system's by default).
@@ -58,8 +50,6 @@ class SystemClock : public Clock {
   ClockReading Now() const override;
   double Monotonic() const override;
   void Wait(PumpWait& wait) override;
-  /// The wake-up alarm set for no later than `at` has not rung.
-  bool NotYet(double at) const override;
 
  private:
   std::function<ClockReading()> wall_;

@@ -51,21 +51,17 @@ TEST(VirtualClock, MovesOnlyForwardWhenTold) {
 struct RecordedWait : PumpWait {
   bool ready = false;
   double wake = kNever;
-  double nextInput = kNever;
   bool pollFinds = false;
   std::vector<int> polls;  // the time-outs asked for
   int blocks = 0;
 
   bool Ready() const override { return ready; }
   double Wake() const override { return wake; }
-  double NextInputAt() const override { return nextInput; }
   bool Poll(int timeoutMs) override {
     polls.push_back(timeoutMs);
     return pollFinds;
   }
   void BeforeBlock() override { ++blocks; }
-  bool WokenByAlarm() const override { return alarm; }
-  bool alarm = false;
 };
 
 TEST(SystemClock, WaitIsOnePollUntilTheWakeTime) {
@@ -77,7 +73,6 @@ TEST(SystemClock, WaitIsOnePollUntilTheWakeTime) {
   EXPECT_EQ(ready.blocks, 0);
 
   RecordedWait forever;
-  forever.nextInput = clock.Monotonic();  // scripted input means nothing to real time
   clock.Wait(forever);
   EXPECT_EQ(forever.polls, std::vector<int>{-1});
   EXPECT_EQ(forever.blocks, 1);
@@ -97,37 +92,17 @@ TEST(SystemClock, WaitIsOnePollUntilTheWakeTime) {
   EXPECT_EQ(later.blocks, 1);
 }
 
-// A wait whose poll the wake-up alarm ends takes no time-out, but one that
-// is already due still only looks.
-TEST(SystemClock, TheAlarmTakesTheTimeOutsPlace) {
-  SystemClock clock;
-  RecordedWait later;
-  later.alarm = true;
-  later.wake = clock.Monotonic() + 1000;
-  clock.Wait(later);
-  EXPECT_EQ(later.polls, std::vector<int>{-1});
-  EXPECT_EQ(later.blocks, 1);
-
-  RecordedWait past;
-  past.alarm = true;
-  past.wake = clock.Monotonic() - 1;
-  clock.Wait(past);
-  EXPECT_EQ(past.polls, std::vector<int>{0});
-}
-
 TEST(VirtualClock, WaitJumpsToTheWakeTimeOrTheNextInput) {
   VirtualClock clock(ClockReading::At(2024, 1, 1, 12, 0, 0));
   RecordedWait timer;
   timer.wake = 30;
-  timer.nextInput = 45;
   clock.Wait(timer);
   EXPECT_EQ(clock.Monotonic(), 30);
   EXPECT_EQ(timer.polls, std::vector<int>{0});  // a look at the descriptors first
   EXPECT_EQ(timer.blocks, 1);
 
-  RecordedWait input;
-  input.wake = 60;
-  input.nextInput = 45;
+  RecordedWait input;  // a source's deadline (a scripted key) before the rest
+  input.wake = 45;
   clock.Wait(input);
   EXPECT_EQ(clock.Monotonic(), 45);
 

@@ -38,19 +38,19 @@ class Fakes : public ::testing::Test {
 TEST_F(Fakes, TimedStepsArriveAtTheirTime) {
   line.Type(Trigger::At(2), "ab");
   line.Type(Trigger::At(7), "c");
-  EXPECT_EQ(line.NextInputAt(), 2);
+  EXPECT_EQ(line.Deadline(), 2);
   EXPECT_FALSE(line.HasInput());
   EXPECT_EQ(ReadUntil(5), "ab");
   EXPECT_EQ(clock.Monotonic(), 5);
-  EXPECT_EQ(line.NextInputAt(), 7);
+  EXPECT_EQ(line.Deadline(), 7);
   EXPECT_EQ(ReadUntil(10), "c");
-  EXPECT_EQ(line.NextInputAt(), kNever);
+  EXPECT_EQ(line.Deadline(), kNever);
 }
 
 TEST_F(Fakes, StepWaitsForThePreviousOne) {
   line.TypeAfter("Name?", "bob\r");
-  line.Type(Trigger::At(1), "x");         // due long before, but second in line
-  EXPECT_EQ(line.NextInputAt(), kNever);  // a condition names no time
+  line.Type(Trigger::At(1), "x");      // due long before, but second in line
+  EXPECT_EQ(line.Deadline(), kNever);  // a condition names no time
   EXPECT_EQ(ReadUntil(3), "");
   line.Send("What is your Name? ");
   EXPECT_TRUE(line.HasInput());
@@ -106,7 +106,7 @@ TEST_F(Fakes, ConsoleKeysByTimeAndByScreen) {
   EXPECT_EQ(clock.Monotonic(), 4);
   EXPECT_EQ(console.ReadKey(), (Key{KeyCode::kF10, 0}));
   EXPECT_EQ(console.ReadKey(), std::nullopt);
-  EXPECT_EQ(console.NextInputAt(), kNever);
+  EXPECT_EQ(console.Deadline(), kNever);
   console.screen().MoveCursor(12, 30);
   console.screen().Write("Chat ended at 10:00");
   EXPECT_TRUE(console.Shows("ended at 10"));

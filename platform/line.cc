@@ -36,6 +36,14 @@ namespace {
 constexpr size_t kBufferCapacity = 64 * 1024;
 // The longest a closing line waits for the channel to take the goodbye.
 constexpr double kClosingWaitSeconds = 5;
+// How long a terminal line stays open after its last output when it closes.
+// A BBS may stop reading its side the moment the door exits, and a
+// pseudo-terminal cannot tell the door what has been read: the goodbye
+// still in its buffer would be lost. A BBS that looks every few hundred
+// milliseconds takes it in this time.
+constexpr double kTerminalLingerSeconds = 0.5;
+// How often a serial device whose output waits has its carrier looked at.
+constexpr double kCarrierLookSeconds = 0.5;
 
 double MonotonicSeconds() {
   timespec ts{};
@@ -79,9 +87,9 @@ class ChannelLine : public SerialLine {
   void Close() override {
     refreshPause_ = false;
     if (!open_) return;
-    // What is gathered goes out first, unless the call is hanging up or a
-    // send below us is stuck: then nothing waits, and it is dropped.
-    if (!flushing_) Drain(std::min(stallSeconds_, kClosingWaitSeconds), false);
+    // What is gathered goes out first, unless the call is hanging up: then
+    // nothing waits, and it is dropped.
+    SendLast(std::min(stallSeconds_, kClosingWaitSeconds));
     out_.clear();
     open_ = false;
     Detach();
@@ -128,8 +136,10 @@ class ChannelLine : public SerialLine {
   bool Flush(double stallSeconds) override {
     if (!open_) return true;
     stallSeconds_ = stallSeconds;
-    if (flushing_) return !gone_;  // the wait below us sends it
-    return Drain(stallSeconds, true);
+    if (pump_ == nullptr) return SendAlone(stallSeconds);
+    // What the channel does not take now waits for the pump's next poll.
+    WriteSome();
+    return !gone_;
   }
 
   void WaitThrough(EventPump* pump) override { pump_ = pump; }
@@ -162,6 +172,21 @@ class ChannelLine : public SerialLine {
   }
   bool HasInput() const override { return open_ && !buffer_.empty(); }
 
+  int WriteFd() const override { return open_ && !gone_ && !out_.empty() ? outFd_ : -1; }
+  void OnWritable() override { WriteSome(); }
+  // A send that makes no progress for the stall time is a lost carrier; a
+  // serial device has its carrier looked at meanwhile.
+  double Deadline() const override {
+    if (!open_ || gone_ || out_.empty()) return kNever;
+    const double stallAt = lastProgress_ + stallSeconds_;
+    return IsDevice() ? std::min(stallAt, carrierLookAt_) : stallAt;
+  }
+  void OnDeadline(double now) override {
+    if (out_.empty()) return;
+    carrierLookAt_ = now + kCarrierLookSeconds;
+    if (now >= lastProgress_ + stallSeconds_ || CarrierLow()) Lose();
+  }
+
  protected:
   virtual void Attach(const LineSettings& settings) = 0;
   virtual void Detach() = 0;
@@ -169,8 +194,6 @@ class ChannelLine : public SerialLine {
   virtual bool CarrierLow() const { return false; }
   /// A serial device, whose carrier is looked at on every question.
   virtual bool IsDevice() const { return false; }
-  /// How long a blocked send waits before looking at the carrier again.
-  virtual int SendCheckMs() const { return -1; }
 
   // For the destructors: the pump may be gone already (the program is
   // ending), so what is still kept gets a last bounded wait of its own.
@@ -187,6 +210,7 @@ class ChannelLine : public SerialLine {
   int inFd_ = -1;
   int outFd_ = -1;
   bool outIsSocket_ = false;
+  bool lingers_ = false;  // a terminal: it stays open a moment after its last output
   bool open_ = false;
   bool gone_ = false;  // the peer closed or the channel failed
 
@@ -232,7 +256,7 @@ class ChannelLine : public SerialLine {
       // Negotiation replies go out with what is kept, without waiting here.
       if (!replies.empty()) {
         out_ += replies;
-        if (!flushing_) WriteSome();
+        WriteSome();
       }
     } else {
       data.assign(raw);
@@ -251,15 +275,12 @@ class ChannelLine : public SerialLine {
     for (char c : data) buffer_.push_back(c);
   }
 
-  // Writes what the channel takes now; true when nothing is left. A failed
-  // write marks the carrier gone.
+  // Writes what the channel takes now, never waiting; true when nothing is
+  // left. A failed write marks the carrier gone and drops the rest.
   bool WriteSome() {
-    size_t sent = 0;  // taken off the front once, not at every write
-    struct Taken {
-      std::string& out;
-      size_t& sent;
-      ~Taken() { out.erase(0, sent); }
-    } taken{out_, sent};
+    if (out_.empty() || gone_) return !gone_;
+    const bool waited = waiting_;
+    size_t sent = 0;
     while (sent < out_.size() && !gone_) {
       const char* from = out_.data() + sent;
       const size_t left = out_.size() - sent;
@@ -268,78 +289,73 @@ class ChannelLine : public SerialLine {
         sent += static_cast<size_t>(n);
         continue;
       }
-      if (n < 0 && errno == EINTR) {
-        if (HangupSignalPending()) return false;
-        continue;
-      }
-      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        // Only a send left unfinished needs the time of its progress.
-        if (sent > 0) lastProgress_ = Now();
-        return false;
-      }
-      gone_ = true;  // EPIPE, ECONNRESET, EIO
-    }
-    if (gone_) {
-      sent = out_.size();
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+      Lose();  // EPIPE, ECONNRESET, EIO
       return false;
     }
-    return sent == out_.size();
+    out_.erase(0, sent);
+    waiting_ = !out_.empty();
+    // The usual send, all taken at once, reads no clock on a socket.
+    if (waiting_ || (lingers_ && sent > 0)) {
+      const double now = Now();
+      if (sent > 0) lastOutput_ = now;
+      // The stall is measured from the last progress of what waits.
+      if (waiting_ && (sent > 0 || !waited)) lastProgress_ = now;
+      if (waiting_ && !waited) carrierLookAt_ = now + kCarrierLookSeconds;
+    }
+    return !waiting_;
   }
 
-  // Sends what is kept. `dispatch`: the pump's timers and hang-up handler
-  // run while it waits; without, a pending hang-up ends the wait at once.
-  bool Drain(double stallSeconds, bool dispatch) {
-    struct Busy {
-      bool& flag;
-      explicit Busy(bool& f) : flag(f) { flag = true; }
-      ~Busy() { flag = false; }
-    } busy(flushing_);
-    if (WriteSome()) return true;  // the usual case reads no clock
-    lastProgress_ = Now();
-    for (;;) {
-      if (gone_) return false;
-      if (!AwaitWritable(stallSeconds, dispatch)) {
-        out_.clear();
-        return false;
-      }
-      if (WriteSome()) return true;
-    }
+  void Lose() {
+    gone_ = true;
+    out_.clear();
+    waiting_ = false;
   }
 
   // The pump's clock when there is one (a virtual clock in tests).
   double Now() const { return pump_ != nullptr ? pump_->clock().Monotonic() : MonotonicSeconds(); }
 
-  // Until the channel takes more (flow control or a caller who does not
-  // read holds it back). False when the wait is given up: no room for
-  // `stallSeconds` (a lost carrier), the carrier dropped, or a hang-up.
-  bool AwaitWritable(double stallSeconds, bool dispatch) {
-    const double stallAt = lastProgress_ + stallSeconds;
-    for (;;) {
-      const double now = Now();
-      if (now >= stallAt) {
-        gone_ = true;
-        return false;
-      }
-      double until = stallAt;
-      if (SendCheckMs() > 0) until = std::min(until, now + SendCheckMs() / 1000.0);
-      bool writable = false;
-      if (pump_ != nullptr) {
-        writable = pump_->AwaitWritable(outFd_, until, dispatch);
-        if (!dispatch && !writable && (HangupSignalPending() || pump_->HangingUp())) return false;
-      } else {
-        pollfd p{outFd_, POLLOUT, 0};
-        const double left = until - now;
-        const int ms = left > 1e6 ? -1 : static_cast<int>(std::ceil(left * 1000));
-        int n = poll(&p, 1, ms);
-        if (n < 0 && errno == EINTR && HangupSignalPending()) return false;
-        writable = n > 0;
-      }
-      if (writable) return true;
-      if (CarrierLow()) {
-        gone_ = true;
-        return false;
-      }
+  // A closing line's last bytes, through the pump's waits for room alone (no
+  // timer or handler runs in them): until they are taken, the channel takes
+  // nothing for `stallSeconds`, or a hang-up comes. A terminal then stays
+  // open until a moment after its last output.
+  void SendLast(double stallSeconds) {
+    if (pump_ == nullptr) {
+      SendAlone(stallSeconds);
+      return;
     }
+    // A hang-up, or a send already stuck before the close (a caller who
+    // does not read): nothing waits, and what is kept is dropped.
+    if (pump_->HangupSeen() || waiting_) return;
+    if (!WriteSome()) lastProgress_ = Now();
+    while (waiting_ && !gone_ && !pump_->HangupSeen()) {
+      const double stallAt = lastProgress_ + stallSeconds;
+      if (Now() >= stallAt) return;
+      pump_->Wait(stallAt, WaitFor::kOutput);
+    }
+    if (!lingers_ || gone_ || waiting_) return;
+    const double until = lastOutput_ + kTerminalLingerSeconds;
+    while (!gone_ && !pump_->HangupSeen() && Now() < until) pump_->Wait(until, WaitFor::kOutput);
+  }
+
+  // A line used without a pump (the door's end has passed it, or a tool's
+  // plain send) waits for room in a poll of its own, bounded by the stall.
+  bool SendAlone(double stallSeconds) {
+    if (WriteSome() || gone_) return !gone_;
+    lastProgress_ = Now();
+    while (waiting_ && !gone_) {
+      const double left = lastProgress_ + stallSeconds - Now();
+      if (left <= 0 || CarrierLow()) {
+        Lose();
+        return false;
+      }
+      pollfd p{outFd_, POLLOUT, 0};
+      const double most = IsDevice() ? std::min(left, kCarrierLookSeconds) : left;
+      poll(&p, 1, most > 1e6 ? -1 : static_cast<int>(std::ceil(most * 1000)));
+      WriteSome();
+    }
+    return !gone_;
   }
 
   LineSettings settings_;      // of the last open
@@ -350,8 +366,10 @@ class ChannelLine : public SerialLine {
   std::string out_;  // encoded bytes not yet taken by the channel
   EventPump* pump_ = nullptr;
   double stallSeconds_ = kNever;
-  double lastProgress_ = 0;
-  bool flushing_ = false;
+  bool waiting_ = false;         // out_ holds bytes the channel did not take
+  double lastProgress_ = 0;      // of the bytes waiting
+  double carrierLookAt_ = 0;     // a device's next look at its carrier
+  double lastOutput_ = -kNever;  // a terminal's last write
 };
 
 // An inherited descriptor (fd:N) or standard input and output (stdio). Close
@@ -373,6 +391,7 @@ class DescriptorLine : public ChannelLine {
     savedInFlags_ = inFlags;
     savedOutFlags_ = outFlags;
     outIsSocket_ = IsSocket(outFd_);
+    lingers_ = !outIsSocket_ && isatty(outFd_);
     fcntl(inFd_, F_SETFL, inFlags | O_NONBLOCK);
     fcntl(outFd_, F_SETFL, fcntl(outFd_, F_GETFL) | O_NONBLOCK);
     inTerm_ = RawTerminal(inFd_);
@@ -543,6 +562,7 @@ class DeviceLine : public ChannelLine {
     ioctl(fd, TIOCMBIS, &lines);
     inFd_ = outFd_ = fd;
     outIsSocket_ = false;
+    lingers_ = true;
     gone_ = false;
   }
 
@@ -561,7 +581,6 @@ class DeviceLine : public ChannelLine {
   }
 
   bool IsDevice() const override { return true; }
-  int SendCheckMs() const override { return 500; }
 
  private:
   std::string path_;

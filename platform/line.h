@@ -24,26 +24,29 @@ class SerialLine : public EventSource {
   /// Opens (or re-attaches). Raises FileError (code 68 style device failures as
   /// kDeviceIo) when the device cannot be opened.
   virtual void Open(const LineSettings& settings) = 0;
-  /// Detaches; a socket or stdio caller is never hung up by it.
+  /// Detaches; a socket or stdio caller is never hung up by it. What waits
+  /// is sent first (through the pump's waits for room, unless a hang-up has
+  /// come), and a terminal line stays a moment after its last output.
   virtual void Close() = 0;
   virtual bool IsOpen() const = 0;
-  /// Sends every byte in order. False when the carrier went while sending
+  /// Queue, then Flush: every byte goes out in order, what the channel does
+  /// not take now in the pump's next waits. False when the carrier went
   /// (the rest is dropped); nothing happens when the line is not open.
   virtual bool Send(std::string_view bytes) = 0;
   /// Keeps bytes for the next Flush, after what is kept already, so that a
   /// screen goes out in one send. False when the carrier is known to be gone
   /// (the bytes are dropped). A line that does not gather sends at once.
   virtual bool Queue(std::string_view bytes) { return Send(bytes); }
-  /// Sends what Queue kept. Waiting for room goes through the pump given to
-  /// WaitThrough, with its timers and hang-up live; a line that takes no byte
-  /// for `stallSeconds` counts as a lost carrier. False when the carrier went
-  /// (the rest is dropped). A Flush asked for while one waits (from a timer
-  /// or the hang-up handler) leaves the bytes to it and does not wait.
+  /// Sends what Queue kept as far as the channel takes it now, never
+  /// waiting: the rest goes out in the pump's polls, and a line that takes no
+  /// byte for `stallSeconds` counts as a lost carrier. False when the carrier
+  /// is gone (the rest is dropped). Without a pump it waits in a poll of its
+  /// own.
   virtual bool Flush(double stallSeconds) {
     (void)stallSeconds;
     return true;
   }
-  /// The pump that waits for room; without one a send blocks in poll().
+  /// The pump whose polls send what waits and whose waits close the line.
   virtual void WaitThrough(EventPump* pump) { (void)pump; }
   /// The oldest buffered byte, or -1 when none waits. Never blocks.
   virtual int ReadByte() = 0;

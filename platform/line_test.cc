@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
@@ -425,6 +426,106 @@ TEST_F(PtyDevice, CarrierGoneWhenTheOtherSideHangsUp) {
   EXPECT_TRUE(line->CarrierGone());
   EXPECT_FALSE(line->Send("NO CARRIER"));
   EXPECT_EQ(line->WaitFd(), -1);
+}
+
+}  // namespace
+}  // namespace tangloom
+
+namespace tangloom {
+namespace {
+
+// A line that closes after its last output, on the pump's virtual clock: a
+// terminal stays open half a second for a BBS that stops reading at the
+// door's exit; a socket, or any line after a hang-up, closes at once.
+struct LingerCase {
+  const char* name;
+  bool terminal;
+  bool hangUp;
+  double closedAfter;
+};
+
+class LineLinger : public ::testing::TestWithParam<LingerCase> {};
+
+TEST_P(LineLinger, OnlyATerminalStaysAfterItsLastOutputAndNotAfterAHangUp) {
+  const LingerCase& c = GetParam();
+  int door = -1, caller = -1;
+  if (c.terminal) {
+    ASSERT_EQ(openpty(&caller, &door, nullptr, nullptr, nullptr), 0);
+  } else {
+    int ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    door = ends[0];
+    caller = ends[1];
+  }
+  VirtualClock clock(ClockReading::At(2026, 12, 1, 12, 0, 0));
+  EventPump pump(clock);
+  {
+    auto line = MakeLine(LineChoice{Fd(door), false, false});
+    line->Open(LineSettings{});
+    line->WaitThrough(&pump);
+    pump.AddSource(line.get());
+    // The door closes the line in its hang-up handler.
+    pump.SetHangupHandler([&] { line->Close(); });
+    clock.Advance(10);
+    EXPECT_TRUE(line->Send("Thank you for using Tangloom!\r\n"));
+    if (c.hangUp) {
+      raise(SIGHUP);
+      pump.Wait(clock.Monotonic());
+    } else {
+      line->Close();
+    }
+    EXPECT_FALSE(line->IsOpen());
+    EXPECT_DOUBLE_EQ(clock.Monotonic() - 10, c.closedAfter);
+    EXPECT_EQ(Drain(caller), "Thank you for using Tangloom!\r\n");
+    pump.RemoveSource(line.get());
+  }
+  close(door);
+  close(caller);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, LineLinger,
+                         ::testing::Values(LingerCase{"Terminal", true, false, 0.5},
+                                           LingerCase{"Socket", false, false, 0},
+                                           LingerCase{"TerminalHungUp", true, true, 0}),
+                         [](const ::testing::TestParamInfo<LingerCase>& p) {
+                           return p.param.name;
+                         });
+
+// A caller who reads nothing: output the line does not take waits for the
+// pump's polls, and a flush returns at once however full the line is.
+TEST(LineStuck, FlushNeverWaitsAndTheRestGoesOutInThePumpsPolls) {
+  int ends[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+  VirtualClock clock(ClockReading::At(2026, 12, 1, 12, 0, 0));
+  EventPump pump(clock);
+  auto line = MakeLine(LineChoice{Fd(ends[0]), false, false});
+  line->Open(LineSettings{});
+  line->WaitThrough(&pump);
+  pump.AddSource(line.get());
+  std::string screen(1'000'000, 'x');
+  for (size_t i = 0; i < screen.size(); i += 997) screen[i] = static_cast<char>('a' + i % 26);
+  EXPECT_TRUE(line->Queue(screen));
+  EXPECT_TRUE(line->Flush(300));
+  EXPECT_EQ(clock.Monotonic(), 0);  // no wait inside the flush
+  EXPECT_GE(line->WriteFd(), 0);    // the rest is interest in room
+  std::string received;
+  while (received.size() < screen.size() && clock.Monotonic() < 100) {
+    received += Drain(ends[1], 0);
+    pump.Wait(clock.Monotonic() + 1);
+  }
+  EXPECT_TRUE(received == screen);
+  EXPECT_EQ(line->WriteFd(), -1);
+
+  // Nothing taken for the stall time: the carrier counts as lost then.
+  EXPECT_TRUE(line->Send(screen));
+  const double stuckAt = clock.Monotonic();
+  while (!line->CarrierGone() && clock.Monotonic() < stuckAt + 1000) pump.Wait(kNever);
+  EXPECT_DOUBLE_EQ(clock.Monotonic(), stuckAt + 300);
+  EXPECT_FALSE(line->Flush(300));
+  pump.RemoveSource(line.get());
+  line.reset();
+  close(ends[0]);
+  close(ends[1]);
 }
 
 }  // namespace

@@ -2,18 +2,16 @@
 #include "platform/pump.h"
 
 #include <errno.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <time.h>
+#include <sys/epoll.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
-#include <optional>
 #include <stdexcept>
-#include <system_error>
 
 #include "platform/signals.h"
 
@@ -21,161 +19,69 @@ namespace tangloom {
 
 namespace {
 
-volatile sig_atomic_t gHangupPending = 0;
-volatile sig_atomic_t gAlarmRang = 0;
-
-// The signals the pump lives by (SIGHUP, SIGTERM, SIGALRM) are blocked but
-// inside its poll, which takes them with this mask: one that comes while the
-// program works waits for the next poll, and one that comes just before it
-// ends it at once. No self-pipe beside the line in every poll.
-sigset_t gWaitMask;
-bool gWaitMaskMade = false;
+// SIGHUP and SIGTERM stay blocked while a pump takes them: they are read as
+// data from a descriptor that sits in every poll, so that one is seen at the
+// next wait however busy the line is, and no handler runs at a random point.
 bool gHangupBlockedForGood = false;
 
-void MakeWaitMask() {
-  if (gWaitMaskMade) return;
-  sigprocmask(SIG_BLOCK, nullptr, &gWaitMask);
-  gWaitMaskMade = true;
-}
+// The dispositions and mask found before a pump took the signals, put back
+// by its destructor.
+const EventPump* gOwner = nullptr;  // the pump that took them
+struct sigaction gOldInt, gOldPipe;
 
-void Block(std::initializer_list<int> signals, int how = SIG_BLOCK) {
+sigset_t HangupSignals() {
   sigset_t set;
   sigemptyset(&set);
-  for (int sig : signals) sigaddset(&set, sig);
-  sigprocmask(how, &set, nullptr);
+  sigaddset(&set, SIGHUP);
+  sigaddset(&set, SIGTERM);
+  return set;
 }
 
-// From now on the signals reach the pump in its waits only. A BBS may start
-// the door with them blocked: they must reach it all the same.
-void TakeInWaits(std::initializer_list<int> signals) {
-  MakeWaitMask();
-  Block(signals);
-  for (int sig : signals) sigdelset(&gWaitMask, sig);
-}
-
-// Runs the handlers of those of the pump's signals that wait blocked.
-void TakePendingSignals() {
-  if (!gWaitMaskMade) return;
-  const timespec now{};
-  ppoll(nullptr, 0, &now, &gWaitMask);
-}
-
-// The wake-up alarm: one POSIX timer for the process, made at its first use.
-struct WakeAlarm {
-  bool tried = false;
-  bool made = false;
-  timer_t timer{};
-  double setFor = -kNever;  // the time asked of the last arming
-};
-WakeAlarm gAlarm;
-
-// The dispositions found before a pump took the signals, put back by its
-// destructor.
-bool gInstalled = false;
-const EventPump* gOwner = nullptr;  // the pump that took them
-struct sigaction gOldHup, gOldTerm, gOldInt, gOldPipe;
-
-extern "C" void OnHangupSignal(int) {
-  gHangupPending = 1;
-}
-
-extern "C" void OnWakeAlarm(int) {
-  gAlarmRang = 1;
-}
-
-void DisarmWakeAlarm() {
-  if (!gAlarm.made) return;
-  const itimerspec off{};
-  timer_settime(gAlarm.timer, 0, &off, nullptr);
-  gAlarm.setFor = -kNever;
-}
-
-void SetAction(int sig, void (*handler)(int), struct sigaction* old) {
+void Ignore(int sig, struct sigaction* old) {
   struct sigaction sa {};
-  sa.sa_handler = handler;
+  sa.sa_handler = SIG_IGN;
   sigemptyset(&sa.sa_mask);
-  sigaddset(&sa.sa_mask, SIGHUP);
-  sigaddset(&sa.sa_mask, SIGTERM);
-  sa.sa_flags = SA_RESTART;
   sigaction(sig, &sa, old);
 }
 
-}  // namespace
-
-bool HangupSignalPending() {
-  return gHangupPending != 0;
+// Reads what the descriptor holds; true when a signal came.
+bool DrainSignals(int fd) {
+  bool came = false;
+  signalfd_siginfo info;
+  while (read(fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) came = true;
+  return came;
 }
+
+}  // namespace
 
 void IgnoreSigpipe() {
   signal(SIGPIPE, SIG_IGN);
 }
 
-bool WakeAlarmSetBy(double at) {
-  return gAlarm.made && !gAlarmRang && gAlarm.setFor != -kNever && gAlarm.setFor <= at;
-}
-
-bool ArmWakeAlarm(double at, double now) {
-  if (!gAlarm.tried) {
-    gAlarm.tried = true;
-    TakeInWaits({SIGALRM});
-    struct sigaction sa {};
-    sa.sa_handler = OnWakeAlarm;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sigevent event{};
-    event.sigev_notify = SIGEV_SIGNAL;
-    event.sigev_signo = SIGALRM;
-    gAlarm.made = sigaction(SIGALRM, &sa, nullptr) == 0 &&
-                  timer_create(CLOCK_MONOTONIC, &event, &gAlarm.timer) == 0;
-  }
-  // Weeks away (a time-out capped by the poll does for that) or never: no
-  // alarm.
-  if (!gAlarm.made || !(at - now < 1e6)) return false;
-  // Set for no later than `at` and still to ring: it does for this wait.
-  if (!gAlarmRang && gAlarm.setFor > now && gAlarm.setFor <= at) return true;
-  gAlarmRang = 0;
-  // A microsecond late rather than a hair early: the reading after the
-  // wake-up must have reached `at`.
-  const double ring = at + 1e-6;
-  itimerspec when{};
-  when.it_value.tv_sec = static_cast<time_t>(std::floor(ring));
-  when.it_value.tv_nsec = static_cast<long>(std::ceil((ring - std::floor(ring)) * 1e9));
-  if (when.it_value.tv_nsec >= 1000000000L) {
-    ++when.it_value.tv_sec;
-    when.it_value.tv_nsec -= 1000000000L;
-  }
-  if (timer_settime(gAlarm.timer, TIMER_ABSTIME, &when, nullptr) != 0) return false;
-  gAlarm.setFor = at;
-  return true;
-}
-
 void BlockHangupSignalsForGood() {
-  MakeWaitMask();
-  sigaddset(&gWaitMask, SIGHUP);
-  sigaddset(&gWaitMask, SIGTERM);
-  Block({SIGHUP, SIGTERM});
+  const sigset_t set = HangupSignals();
+  sigprocmask(SIG_BLOCK, &set, nullptr);
   gHangupBlockedForGood = true;
 }
 
-EventPump::EventPump(Clock& clock) : clock_(clock) {
-  MakeWaitMask();
+EventPump::EventPump(Clock& clock) : clock_(clock), epollFd_(epoll_create1(EPOLL_CLOEXEC)) {
+  if (epollFd_ < 0) throw std::runtime_error("epoll_create1 failed");
 }
 
 EventPump::~EventPump() {
-  if (waiting_) {
-    // No pump waits now: a late ring would only cut short other calls.
-    DisarmWakeAlarm();
-  }
-  if (gInstalled && gOwner == this) {
-    // A hang-up that came since the last poll goes to our handler, not to
-    // the disposition put back below.
-    TakePendingSignals();
-    sigaction(SIGHUP, &gOldHup, nullptr);
-    sigaction(SIGTERM, &gOldTerm, nullptr);
+  close(epollFd_);
+  if (signalFd_ < 0) return;
+  // A hang-up that came since the last poll is taken here, not by the
+  // default disposition once the signals are let in again.
+  DrainSignals(signalFd_);
+  close(signalFd_);
+  if (gOwner == this) {
     sigaction(SIGINT, &gOldInt, nullptr);
     sigaction(SIGPIPE, &gOldPipe, nullptr);
-    if (!gHangupBlockedForGood) Block({SIGHUP, SIGTERM}, SIG_UNBLOCK);
-    gInstalled = false;
+    if (!gHangupBlockedForGood) {
+      const sigset_t set = HangupSignals();
+      sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    }
     gOwner = nullptr;
   }
 }
@@ -219,19 +125,19 @@ void EventPump::SetBeforeWait(std::function<void()> hook) {
 
 void EventPump::SetHangupHandler(std::function<void()> handler) {
   hangup_ = std::move(handler);
-  struct sigaction oldHup, oldTerm, oldInt, oldPipe;
-  if (!gHangupBlockedForGood) TakeInWaits({SIGHUP, SIGTERM});
-  SetAction(SIGHUP, OnHangupSignal, &oldHup);
-  SetAction(SIGTERM, OnHangupSignal, &oldTerm);
-  SetAction(SIGINT, SIG_IGN, &oldInt);
-  SetAction(SIGPIPE, SIG_IGN, &oldPipe);
-  gOwner = this;
-  if (!gInstalled) {
-    gOldHup = oldHup;
-    gOldTerm = oldTerm;
+  if (signalFd_ >= 0) return;
+  // Blocked first: one that comes now waits for the descriptor. A BBS may
+  // start the door with them blocked already; they reach it all the same.
+  const sigset_t set = HangupSignals();
+  sigprocmask(SIG_BLOCK, &set, nullptr);
+  signalFd_ = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+  struct sigaction oldInt, oldPipe;
+  Ignore(SIGINT, &oldInt);
+  Ignore(SIGPIPE, &oldPipe);
+  if (gOwner == nullptr) {
     gOldInt = oldInt;
     gOldPipe = oldPipe;
-    gInstalled = true;
+    gOwner = this;
   }
 }
 
@@ -248,125 +154,140 @@ double EventPump::NextTimerDue() const {
   return due;
 }
 
-bool EventPump::Poll(int timeoutMs, int writeFd, bool* writable) {
-  // Kept between polls: a wait for every key must not allocate. A poll from
-  // inside a source's callback takes lists of its own.
-  struct Lists {
-    std::vector<pollfd> fds;
-    std::vector<EventSource*> polled;
+double EventPump::NextSourceDeadline() const {
+  double due = kNever;
+  for (const EventSource* s : sources_) due = std::min(due, s->Deadline());
+  return due;
+}
+
+void EventPump::ReadSignals() {
+  if (DrainSignals(signalFd_)) hangupPending_ = true;
+}
+
+void EventPump::Watch(std::vector<Watched>& wanted) {
+  // What the sources wait on now, an entry per descriptor (input and room
+  // for output on one descriptor share it), the signals too.
+  wanted.clear();
+  auto want = [&](int fd, uint32_t events) {
+    if (fd < 0) return;
+    for (Watched& w : wanted) {
+      if (w.fd == fd) {
+        w.events |= events;
+        return;
+      }
+    }
+    wanted.push_back({fd, events});
   };
-  std::optional<Lists> nested;
-  if (polling_) nested.emplace();
-  std::vector<pollfd>& fds = nested ? nested->fds : pollFds_;
-  std::vector<EventSource*>& polled = nested ? nested->polled : polled_;
-  struct Polling {
-    bool& flag;
-    bool was;
-    ~Polling() { flag = was; }
-  } polling{polling_, polling_};
-  polling_ = true;
-  fds.clear();
-  polled.clear();
-  // The descriptor waited on for room goes last, after the sources.
-  for (EventSource* src : sources_) {
-    int fd = src->WaitFd();
-    if (fd < 0) continue;
-    fds.push_back({fd, POLLIN, 0});
-    polled.push_back(src);
+  for (const EventSource* src : sources_) {
+    want(src->WaitFd(), EPOLLIN);
+    want(src->WriteFd(), EPOLLOUT);
   }
-  if (writeFd >= 0) fds.push_back({writeFd, POLLOUT, 0});
-  timespec limit{};
-  if (timeoutMs > 0) {
-    limit.tv_sec = timeoutMs / 1000;
-    limit.tv_nsec = static_cast<long>(timeoutMs % 1000) * 1000000L;
+  want(signalFd_, EPOLLIN);
+  // Only the changes reach the kernel: the usual wait changes nothing.
+  for (const Watched& w : watched_) {
+    const bool kept =
+        std::any_of(wanted.begin(), wanted.end(), [&](const Watched& x) { return x.fd == w.fd; });
+    // A descriptor closed meanwhile has left the set on its own.
+    if (!kept) epoll_ctl(epollFd_, EPOLL_CTL_DEL, w.fd, nullptr);
   }
-  waiting_ = true;
-  int n = ppoll(fds.data(), fds.size(), timeoutMs < 0 ? nullptr : &limit, &gWaitMask);
-  if (n <= 0) return false;  // time-out, or a signal (its handler has run)
-  // A poll that finds a descriptor ready takes no signal: a line that is
-  // never quiet must not keep a hang-up waiting for ever.
-  if (++readyPolls_ % kReadyPollsPerSignalLook == 0) TakePendingSignals();
-  // Hung up or failed counts as writable too: the write that follows finds out.
-  if (writeFd >= 0 && fds.back().revents != 0) *writable = true;
-  for (size_t i = 0; i < polled.size(); ++i) {
-    short revents = fds[i].revents;
-    if (revents == 0) continue;
-    if (revents & POLLNVAL) throw std::logic_error("event source with a closed descriptor");
-    // A callback may have removed the source meanwhile.
-    if (std::find(sources_.begin(), sources_.end(), polled[i]) == sources_.end()) continue;
-    polled[i]->OnReadable();
+  for (const Watched& w : wanted) {
+    auto was = std::find_if(watched_.begin(), watched_.end(),
+                            [&](const Watched& x) { return x.fd == w.fd; });
+    if (was != watched_.end() && was->events == w.events) continue;
+    epoll_event change{};
+    change.events = w.events;
+    change.data.fd = w.fd;
+    int done =
+        epoll_ctl(epollFd_, was != watched_.end() ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, w.fd, &change);
+    // Closed and its number taken again, or added behind our back.
+    if (done != 0 && errno == ENOENT) done = epoll_ctl(epollFd_, EPOLL_CTL_ADD, w.fd, &change);
+    if (done != 0 && errno == EEXIST) done = epoll_ctl(epollFd_, EPOLL_CTL_MOD, w.fd, &change);
+    if (done != 0) throw std::logic_error("event source with a closed descriptor");
+  }
+  watched_.swap(wanted);
+}
+
+bool EventPump::Poll(int timeoutMs) {
+  // The set is kept in the kernel between waits: a wait for every key
+  // registers nothing. A poll from inside a source's callback works on the
+  // same set.
+  Watch(wanting_);
+  constexpr int kMostEvents = 8;
+  epoll_event events[kMostEvents];
+  const int n = epoll_wait(epollFd_, events, kMostEvents, timeoutMs);
+  if (n <= 0) return false;
+  for (int i = 0; i < n; ++i) {
+    const int fd = events[i].data.fd;
+    const uint32_t got = events[i].events;
+    if (fd == signalFd_) {
+      ReadSignals();
+      continue;
+    }
+    // Hung up or failed counts as writable (the write finds out) and as
+    // readable. A callback may have removed a source meanwhile.
+    const uint32_t trouble = EPOLLHUP | EPOLLERR;
+    for (size_t k = 0; k < sources_.size(); ++k) {
+      EventSource* src = sources_[k];
+      if ((got & (EPOLLOUT | trouble)) && src->WriteFd() == fd) src->OnWritable();
+      if (k < sources_.size() && sources_[k] == src && (got & (EPOLLIN | trouble)) &&
+          src->WaitFd() == fd) {
+        src->OnReadable();
+      }
+    }
   }
   return true;
 }
 
 class EventPump::Step final : public PumpWait {
  public:
-  Step(EventPump& pump, double deadline, bool dispatch, int writeFd = -1)
-      : pump_(pump), deadline_(deadline), dispatch_(dispatch), writeFd_(writeFd) {}
+  Step(EventPump& pump, double deadline, WaitFor what)
+      : pump_(pump), deadline_(deadline), what_(what) {}
 
-  /// A wait for room on a descriptor ends on room alone: buffered input must
-  /// not make it return at once, again and again.
   bool Ready() const override {
-    if (writeFd_ >= 0) return writable_ || HangupEnds();
-    return pump_.AnySourceHasInput() || HangupEnds();
+    if (what_ == WaitFor::kOutput) return pump_.HangupSeen();
+    return pump_.AnySourceHasInput() ||
+           (pump_.hangup_ && !pump_.hangupRunning_ && pump_.hangupPending_);
   }
-  bool Writable() const { return writable_; }
-  double Wake() const override { return std::min(deadline_, pump_.NextTimerDue()); }
-  double NextInputAt() const override {
-    double at = kNever;
-    for (const EventSource* s : pump_.sources_) at = std::min(at, s->NextInputAt());
-    return at;
+  double Wake() const override {
+    double wake = std::min(deadline_, pump_.NextSourceDeadline());
+    return what_ == WaitFor::kStep ? std::min(wake, pump_.NextTimerDue()) : wake;
   }
-  bool Poll(int timeoutMs) override {
-    return pump_.Poll(timeoutMs, writeFd_, &writable_) && (writeFd_ < 0 || writable_);
-  }
+  bool Poll(int timeoutMs) override { return pump_.Poll(timeoutMs); }
   void BeforeBlock() override {
-    if (pump_.beforeBlock_) pump_.beforeBlock_();
+    if (what_ == WaitFor::kStep && pump_.beforeBlock_) pump_.beforeBlock_();
   }
-  bool WokenByAlarm() const override { return true; }  // the alarm ends its poll
 
  private:
-  // Looked at afresh: the signal's handler runs inside the poll.
-  bool HangupEnds() const {
-    if (dispatch_) return pump_.hangup_ && !pump_.hangupRunning_ && HangupSignalPending();
-    return HangupSignalPending() || pump_.hangupRunning_;
-  }
-
   EventPump& pump_;
   double deadline_;
-  bool dispatch_;
-  int writeFd_;
-  bool writable_ = false;
+  WaitFor what_;
 };
 
-void EventPump::Wait(double deadline) {
+void EventPump::Wait(double deadline, WaitFor what) {
   ++steps_;
-  if (beforeWait_) beforeWait_();
+  if (what == WaitFor::kStep && beforeWait_) beforeWait_();
   if (std::isnan(deadline)) deadline = clock_.Monotonic();
-  Step step(*this, deadline, true);
+  Step step(*this, deadline, what);
   clock_.Wait(step);
+  TakeSourceDeadlines();
+  if (what == WaitFor::kOutput) return;
   CheckHangup();
   RunDueTimers();
 }
 
-bool EventPump::AwaitWritable(int fd, double deadline, bool dispatch) {
-  ++steps_;
-  if (std::isnan(deadline)) deadline = clock_.Monotonic();
-  Step step(*this, deadline, dispatch, fd);
-  clock_.Wait(step);
-  if (dispatch) {
-    CheckHangup();
-    RunDueTimers();
+void EventPump::TakeSourceDeadlines() {
+  const double due = NextSourceDeadline();
+  if (due == kNever) return;
+  const double now = clock_.Monotonic();
+  if (due > now) return;
+  for (size_t i = 0; i < sources_.size(); ++i) {
+    if (sources_[i]->Deadline() <= now) sources_[i]->OnDeadline(now);
   }
-  return step.Writable();
 }
 
 void EventPump::RunDueTimers() {
-  // The usual step after a key: the alarm set for the nearest timer has not
-  // rung, so none is due and the clock need not be read.
-  if (clock_.NotYet(NextTimerDue())) return;
   for (;;) {
-    double now = clock_.Monotonic();
+    const double now = clock_.Monotonic();
     auto due = timers_.end();
     for (auto it = timers_.begin(); it != timers_.end(); ++it) {
       if (!it->running && it->due <= now && (due == timers_.end() || it->due < due->due)) due = it;
@@ -400,8 +321,8 @@ void EventPump::RunDueTimers() {
 }
 
 void EventPump::CheckHangup() {
-  if (!hangup_ || !gHangupPending || hangupRunning_) return;
-  gHangupPending = 0;
+  if (!hangup_ || !hangupPending_ || hangupRunning_) return;
+  hangupPending_ = false;
   hangupRunning_ = true;
   struct Done {
     bool& flag;

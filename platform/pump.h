@@ -2,8 +2,6 @@
 // The event pump: the one place where either program waits.
 #pragma once
 
-#include <poll.h>
-
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -22,16 +20,36 @@ class EventSource {
   virtual void OnReadable() {}
   /// True when input is already buffered and can be taken without waiting.
   virtual bool HasInput() const = 0;
-  /// For scripted test sources: the Monotonic() time at which the next input
-  /// arrives (kNever when none is scheduled). Real sources return kNever.
-  virtual double NextInputAt() const { return kNever; }
+  /// Descriptor to poll for room while output waits to go out; -1 when none
+  /// waits.
+  virtual int WriteFd() const { return -1; }
+  /// Called when WriteFd() takes output (or failed): send what it takes.
+  virtual void OnWritable() {}
+  /// The Monotonic() time at which the source wants a look without any event
+  /// (a send that has made no progress for too long, a test's scripted input
+  /// that falls due); kNever when none.
+  virtual double Deadline() const { return kNever; }
+  /// Called at the end of a wait once Deadline() has passed.
+  virtual void OnDeadline(double now) { (void)now; }
 };
 
 using TimerId = int;
 
-/// Waits on its sources until input, the nearest timer or a deadline; runs due
-/// timers between steps. The clock carries out each wait: the system clock
-/// blocks in poll(), a virtual clock jumps instead of sleeping. Never spins.
+/// What one Wait attends to.
+enum class WaitFor : uint8_t {
+  /// Input, timers, the hang-up: the door's step.
+  kStep,
+  /// Only room for output, up to the deadline or a hang-up (a closing line
+  /// sending its last bytes): no hook, timer or handler runs, and input is
+  /// only taken in.
+  kOutput,
+};
+
+/// Waits on its sources until input, room for pending output, the nearest
+/// timer or a deadline; runs due timers and a pending hang-up after the
+/// wait. The clock carries out each wait: the system clock blocks in one
+/// ppoll() whose time-out is the nearest deadline, a virtual clock jumps
+/// instead of sleeping. Never spins, and never waits anywhere else.
 class EventPump {
  public:
   explicit EventPump(Clock& clock);
@@ -43,37 +61,34 @@ class EventPump {
   void RemoveSource(EventSource* source);
 
   /// A timer `seconds` from now; periodic ones re-arm themselves. The callback
-  /// runs inside Wait(); it may throw ProgramEnd.
+  /// runs at the end of a Wait(), never inside a send; it may throw.
   TimerId AddTimer(double seconds, bool periodic, std::function<void()> callback);
   void CancelTimer(TimerId id);
   bool TimerArmed(TimerId id) const;
 
   /// Called before the pump blocks (the console paints its screen there).
   void SetBeforeBlock(std::function<void()> hook);
-  /// Called at the start of every Wait(): gathered output goes out before the
+  /// Called at the start of every step: gathered output goes out before the
   /// program waits for anything.
   void SetBeforeWait(std::function<void()> hook);
 
-  /// SIGHUP and SIGTERM (the BBS hanging up) run this handler between steps.
-  /// Installs the signal handlers; SIGPIPE is ignored and SIGINT too.
+  /// SIGHUP and SIGTERM (the BBS hanging up) are read from a descriptor in
+  /// every poll and run this handler after the wait. SIGPIPE and SIGINT are
+  /// ignored.
   void SetHangupHandler(std::function<void()> handler);
 
-  /// One step: returns at once when a source has input; otherwise blocks
-  /// until input arrives, a timer is due or `deadline` (Monotonic) passes.
-  /// Runs the due timers and a pending hang-up before returning.
-  void Wait(double deadline);
+  /// One wait: returns at once when a source has input; otherwise blocks
+  /// until input arrives, a timer or a source's deadline is due, or
+  /// `deadline` (Monotonic) passes. Pending output goes out as the line takes
+  /// it meanwhile. A step then runs a pending hang-up and the due timers.
+  void Wait(double deadline, WaitFor what = WaitFor::kStep);
 
-  /// Waits until `fd` takes output or `deadline` (Monotonic) passes; true
-  /// when it is writable. With `dispatch` the timers and the hang-up handler
-  /// run as in Wait() (they may end the program); without, it returns false
-  /// at once when a hang-up is pending or being handled, and runs nothing.
-  /// Input that comes meanwhile is taken in by its sources.
-  bool AwaitWritable(int fd, double deadline, bool dispatch);
-  /// How many waits (Wait and AwaitWritable) have begun: a reading of the
-  /// clock taken at the same count has seen no wait since.
+  /// A hang-up has come (its handler may be running): a closing line sends
+  /// nothing more.
+  bool HangupSeen() const { return hangupPending_ || hangupRunning_; }
+  /// How many waits have begun: a reading of the clock taken at the same
+  /// count has seen no wait since.
   uint64_t Steps() const { return steps_; }
-  /// The hang-up handler is running (the call is ending on a hang-up).
-  bool HangingUp() const { return hangupRunning_; }
 
  private:
   struct Timer {
@@ -86,11 +101,23 @@ class EventPump {
   class Step;  // one wait, as the clock sees it
   void RunDueTimers();
   void CheckHangup();
+  void TakeSourceDeadlines();
+  void ReadSignals();
   bool AnySourceHasInput() const;
   double NextTimerDue() const;
-  /// One poll on the sources, the pump's signals let in; OnReadable for the
-  /// readable ones. False when nothing was ready.
-  bool Poll(int timeoutMs, int writeFd = -1, bool* writable = nullptr);
+  double NextSourceDeadline() const;
+  /// A descriptor in the kernel's set, with what it is waited for.
+  struct Watched {
+    int fd;
+    uint32_t events;
+  };
+  /// Brings the kernel's set to what the sources wait on now (`wanted` is
+  /// scratch space).
+  void Watch(std::vector<Watched>& wanted);
+  /// One wait on the set of the sources' descriptors and the signals;
+  /// OnReadable and OnWritable for the ready ones. False when nothing was
+  /// ready.
+  bool Poll(int timeoutMs);
 
   Clock& clock_;
   std::vector<EventSource*> sources_;
@@ -99,15 +126,12 @@ class EventPump {
   std::function<void()> beforeBlock_;
   std::function<void()> beforeWait_;
   std::function<void()> hangup_;
-  std::vector<pollfd> pollFds_;
-  std::vector<EventSource*> polled_;
-  bool polling_ = false;  // pollFds_ and polled_ are in use
+  int epollFd_;
+  std::vector<Watched> watched_;  // what the kernel's set holds
+  std::vector<Watched> wanting_;  // scratch, its capacity kept
   uint64_t steps_ = 0;
-  bool waiting_ = false;  // it has polled: the wake-up alarm may be set for it
-  // Every so many polls that found a descriptor ready, the pump's signals are
-  // let in on their own.
-  static constexpr unsigned kReadyPollsPerSignalLook = 32;
-  unsigned readyPolls_ = 0;
+  int signalFd_ = -1;
+  bool hangupPending_ = false;
   bool hangupRunning_ = false;
 };
 

@@ -194,34 +194,60 @@ struct FullSocket {
   int ends[2] = {-1, -1};
 };
 
-TEST_F(VirtualPump, AWaitForRoomRunsTimersAndTheHangupOrEndsAtItsDeadline) {
+// Output that waits for room: its descriptor in the step's poll, its
+// deadline ending a wait; a wait for room alone runs no timer or handler.
+class PendingOutput : public EventSource {
+ public:
+  explicit PendingOutput(int fd) : fd_(fd) {}
+  bool HasInput() const override { return false; }
+  int WriteFd() const override { return pending ? fd_ : -1; }
+  void OnWritable() override {
+    if (write(fd_, "x", 1) == 1) pending = false;
+  }
+  double Deadline() const override { return pending ? stallAt : kNever; }
+  void OnDeadline(double now) override { lostAt = now; }
+  bool pending = true;
+  double stallAt = 50;
+  double lostAt = -1;
+
+ private:
+  int fd_;
+};
+
+TEST_F(VirtualPump, OutputWaitsInThePollAndAWaitForRoomRunsNothing) {
   FullSocket line;
+  PendingOutput out(line.ends[0]);
+  pump.AddSource(&out);
   int ticks = 0, hangups = 0;
   pump.AddTimer(30, true, [&] { ++ticks; });
   pump.SetHangupHandler([&] { ++hangups; });
-  while (!pump.AwaitWritable(line.ends[0], 100, true) && clock.Monotonic() < 100) {
-  }
-  EXPECT_EQ(clock.Monotonic(), 100);
-  EXPECT_EQ(ticks, 3);
-  raise(SIGTERM);
-  EXPECT_FALSE(pump.AwaitWritable(line.ends[0], 200, true));
-  EXPECT_EQ(hangups, 1);
-  EXPECT_EQ(clock.Monotonic(), 100);  // the hang-up ended the wait at once
+  while (clock.Monotonic() < 100 && out.lostAt < 0) pump.Wait(100);
+  EXPECT_EQ(out.lostAt, 50);  // the stall ended the wait at its time
+  EXPECT_EQ(ticks, 1);
 
-  // Without dispatch nothing runs: a pending hang-up ends the wait at once.
+  // A wait for room alone: the tick falls due but does not run, a hang-up
+  // ends it at once and is left for the next step.
+  out.stallAt = 1000;
+  pump.Wait(70, WaitFor::kOutput);
+  EXPECT_EQ(clock.Monotonic(), 70);
+  EXPECT_EQ(ticks, 1);
   raise(SIGHUP);
-  EXPECT_FALSE(pump.AwaitWritable(line.ends[0], 300, false));
-  EXPECT_EQ(clock.Monotonic(), 100);
+  pump.Wait(500, WaitFor::kOutput);
+  EXPECT_EQ(clock.Monotonic(), 70);
+  EXPECT_TRUE(pump.HangupSeen());
+  EXPECT_EQ(hangups, 0);
+  pump.Wait(clock.Monotonic());
   EXPECT_EQ(hangups, 1);
-  EXPECT_EQ(ticks, 3);
+  EXPECT_EQ(ticks, 2);
+  EXPECT_FALSE(pump.HangupSeen());
 
-  // Room made: the wait says so without moving the clock.
+  // Room made: the next poll sends, without moving the clock.
   char drain[65536];
   while (read(line.ends[1], drain, sizeof drain) > 0) {
   }
-  pump.Wait(clock.Monotonic());  // the pending hang-up taken
-  EXPECT_TRUE(pump.AwaitWritable(line.ends[0], 400, true));
-  EXPECT_EQ(clock.Monotonic(), 100);
+  pump.Wait(80, WaitFor::kOutput);
+  EXPECT_FALSE(out.pending);
+  EXPECT_EQ(clock.Monotonic(), 70);
 }
 
 TEST_F(VirtualPump, SigpipeAndSigintIgnored) {
@@ -278,10 +304,9 @@ TEST(RealPump, TimerEndsBlockingWait) {
   EXPECT_LT(clock.Monotonic(), giveUp);
 }
 
-// The wake-up alarm keeps every deadline: a deadline nearer than the alarm
-// set for the tick, a later one after it rang, one nearer again. No wait
-// ends before its deadline is reached, none long after.
-TEST(RealPump, DeadlinesHoldWithTheWakeUpAlarm) {
+// Every deadline holds: one nearer than the tick, a later one, one nearer
+// again. No wait ends before its deadline is reached, none long after.
+TEST(RealPump, DeadlinesHold) {
   SystemClock clock;
   EventPump pump(clock);
   PipeSource idle;
@@ -298,7 +323,7 @@ TEST(RealPump, DeadlinesHoldWithTheWakeUpAlarm) {
     }
     EXPECT_GE(clock.Monotonic(), deadline);
     EXPECT_LT(clock.Monotonic(), deadline + 1);
-    EXPECT_LE(waits, 3);  // woken by the alarm, not by polling again and again
+    EXPECT_LE(waits, 3);  // woken by the time-out, not by polling again and again
   }
   double firedAt = -1;
   const double due = clock.Monotonic() + 0.02;
@@ -325,9 +350,8 @@ TEST(RealPump, SignalWakesBlockedWait) {
   EXPECT_EQ(hangups, 1);
 }
 
-// A caller who never stops typing keeps the line ready at every poll, and a
-// poll that finds a descriptor ready takes no signal: the hang-up must still
-// come through within a few dozen steps.
+// A caller who never stops typing keeps the line ready at every poll: the
+// hang-up must still come through at the next step.
 TEST(RealPump, HangupReachesAPumpWhoseLineIsNeverQuiet) {
   class Flood : public EventSource {
    public:
@@ -365,7 +389,7 @@ TEST(RealPump, HangupReachesAPumpWhoseLineIsNeverQuiet) {
   raise(SIGTERM);
   while (hangups == 0 && line.taken < 1000) pump.Wait(clock.Monotonic() + 5);
   EXPECT_EQ(hangups, 1);
-  EXPECT_LE(line.taken, 40);
+  EXPECT_LE(line.taken, 3);
 }
 
 // A BBS that starts the door with the pump's signals blocked: deadlines and
@@ -374,7 +398,7 @@ TEST(RealPump, SignalsBlockedByTheParentStillArrive) {
   testing::Child child = testing::Child::Fork([] {
     sigset_t set;
     sigemptyset(&set);
-    for (int sig : {SIGALRM, SIGHUP, SIGTERM}) sigaddset(&set, sig);
+    for (int sig : {SIGHUP, SIGTERM}) sigaddset(&set, sig);
     sigprocmask(SIG_BLOCK, &set, nullptr);
     SystemClock clock;
     EventPump pump(clock);
@@ -382,7 +406,7 @@ TEST(RealPump, SignalsBlockedByTheParentStillArrive) {
     pump.AddSource(&idle);
     int hangups = 0;
     pump.SetHangupHandler([&] { ++hangups; });
-    pump.AddTimer(30, true, [] {});  // an alarm set far off first
+    pump.AddTimer(30, true, [] {});  // a timer far off first
     const double deadline = clock.Monotonic() + 0.02;
     for (int waits = 0; clock.Monotonic() < deadline && waits < 3; ++waits) pump.Wait(deadline);
     if (clock.Monotonic() < deadline) return 1;

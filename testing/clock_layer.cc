@@ -18,11 +18,11 @@
 //                         30 seconds in a few milliseconds)
 //
 // The monotonic clocks and the wall clock move together: both run `speed`
-// times as fast as the real one, plus the skipped sleeps. A poll waits its
-// time-out divided by the speed; an absolute timer (set on the program's
-// monotonic clock) rings when the program's clock reaches it.
+// times as fast as the real one, plus the skipped sleeps. A poll, ppoll or
+// epoll_wait waits its time-out divided by the speed.
 #include <dlfcn.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <time.h>
@@ -41,7 +41,7 @@ F Next(const char* symbol) {
 using ClockGettimeFn = int (*)(clockid_t, timespec*);
 using PollFn = int (*)(pollfd*, nfds_t, int);
 using PpollFn = int (*)(pollfd*, nfds_t, const timespec*, const sigset_t*);
-using TimerSettimeFn = int (*)(timer_t, int, const itimerspec*, itimerspec*);
+using EpollWaitFn = int (*)(int, epoll_event*, int, int);
 using NanosleepFn = int (*)(const timespec*, timespec*);
 using ClockNanosleepFn = int (*)(clockid_t, int, const timespec*, timespec*);
 
@@ -66,8 +66,7 @@ struct Layer {
   double step = 0;
   const char* stepPath = nullptr;
   bool skipping = false;
-  double skipped = 0;   // seconds the skipped sleeps added
-  double alarmAt = -1;  // the program's monotonic moment of the last absolute timer
+  double skipped = 0;  // seconds the skipped sleeps added
 
   Layer() {
     if (realClockGettime == nullptr) return;
@@ -128,13 +127,7 @@ bool IsWall(clockid_t id) {
 template <typename Poll>
 int LayeredPoll(int timeoutMs, Poll real) {
   Layer& layer = TheLayer();
-  if (!layer.on) return real(timeoutMs);
-  if (layer.skipping && timeoutMs < 0 && layer.alarmAt >= 0) {
-    // Waiting for the alarm: a wait with the alarm's moment as its limit.
-    const double left = layer.alarmAt - layer.Monotonic();
-    timeoutMs = left <= 0 ? 0 : left > 2e6 ? 2000000000 : static_cast<int>(std::ceil(left * 1000));
-  }
-  if (timeoutMs <= 0) return real(timeoutMs);
+  if (!layer.on || timeoutMs <= 0) return real(timeoutMs);
   if (layer.skipping) {
     const int ready = real(0);
     if (ready == 0) layer.skipped += timeoutMs / 1000.0;
@@ -200,6 +193,11 @@ int ppoll(pollfd* fds, nfds_t count, const timespec* timeout, const sigset_t* ma
   });
 }
 
+int epoll_wait(int epfd, epoll_event* events, int most, int timeoutMs) {
+  static EpollWaitFn real = Next<EpollWaitFn>("epoll_wait");
+  return LayeredPoll(timeoutMs, [&](int ms) { return real(epfd, events, most, ms); });
+}
+
 int nanosleep(const timespec* request, timespec* remaining) {
   static NanosleepFn real = Next<NanosleepFn>("nanosleep");
   if (!TheLayer().on || request == nullptr) return real(request, remaining);
@@ -213,25 +211,6 @@ int clock_nanosleep(clockid_t id, int flags, const timespec* request, timespec* 
   }
   return LayeredSleep(*request,
                       [&](const timespec* left) { return real(id, flags, left, remaining); });
-}
-
-int timer_settime(timer_t timer, int flags, const itimerspec* value, itimerspec* old) {
-  static TimerSettimeFn real = Next<TimerSettimeFn>("timer_settime");
-  Layer& layer = TheLayer();
-  if (!layer.on || value == nullptr || (flags & TIMER_ABSTIME) == 0 ||
-      (value->it_value.tv_sec == 0 && value->it_value.tv_nsec == 0)) {
-    if (value != nullptr && (flags & TIMER_ABSTIME) == 0) layer.alarmAt = -1;
-    return real(timer, flags, value, old);
-  }
-  // The program's moment on the real monotonic clock (monotonic timers only
-  // are set so), not a hair early.
-  const double at = Seconds(value->it_value);
-  layer.alarmAt = at;
-  itimerspec shifted = *value;
-  const double realAt = layer.base + layer.Real(at - layer.base - layer.skipped);
-  shifted.it_value = Timespec(realAt > 0 ? realAt : 1e-9);
-  if (shifted.it_value.tv_nsec < 999999999L) ++shifted.it_value.tv_nsec;
-  return real(timer, flags, &shifted, old);
 }
 
 }  // extern "C"

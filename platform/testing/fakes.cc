@@ -100,7 +100,7 @@ bool FakeLine::HasInput() const {
   return open_ && !pending_.empty();
 }
 
-double FakeLine::NextInputAt() const {
+double FakeLine::Deadline() const {
   Advance();
   return steps_.empty() ? kNever : NextDue(steps_.front().trigger);
 }
@@ -144,7 +144,7 @@ bool FakeConsole::HasInput() const {
   return !ready_.empty();
 }
 
-double FakeConsole::NextInputAt() const {
+double FakeConsole::Deadline() const {
   Advance();
   return steps_.empty() ? kNever : NextDue(steps_.front().trigger);
 }

@@ -59,9 +59,9 @@ class FakeLine : public SerialLine {
   void SetUtf8(bool on) override { utf8_ = on; }
   /// The coding the door set last (the fake sends and takes bytes as they are).
   bool utf8() const { return utf8_; }
-  // EventSource
+  // EventSource; the deadline is the time of the next scripted input.
   bool HasInput() const override;
-  double NextInputAt() const override;
+  double Deadline() const override;
 
  private:
   struct Step {
@@ -108,9 +108,9 @@ class FakeConsole : public Console {
   void Suspend() override { ++suspends_; }
   void Resume() override {}
   int TerminalFd() const override { return -1; }
-  // EventSource
+  // EventSource; the deadline is the time of the next scripted input.
   bool HasInput() const override;
-  double NextInputAt() const override;
+  double Deadline() const override;
 
  private:
   struct Step {
