@@ -76,6 +76,39 @@ void ReadInto(int& fd, std::string& sink) {
 
 }  // namespace
 
+// The layers of an LD_PRELOAD list.
+std::vector<std::string> Layers(std::string_view list) {
+  std::vector<std::string> layers;
+  for (size_t at = 0; at <= list.size();) {
+    const size_t end = std::min(list.find(':', at), list.size());
+    if (end > at) layers.emplace_back(list.substr(at, end - at));
+    at = end + 1;
+  }
+  return layers;
+}
+
+// The child's LD_PRELOAD: the clock layer first (its clock is the one the
+// program reads, whatever a later layer fakes), the test's layers, then the
+// layers the test itself runs under (faketime's, say), which an LD_PRELOAD of
+// the child's own would otherwise drop.
+void OrderLayers(std::vector<std::string>& env, bool clockFirst) {
+  auto preload = std::find_if(env.begin(), env.end(), [](const std::string& entry) {
+    return entry.rfind("LD_PRELOAD=", 0) == 0;
+  });
+  if (preload == env.end() || preload->size() == 11) return;
+  std::vector<std::string> layers;
+  if (clockFirst) layers.emplace_back(TANGLOOM_CLOCK_LAYER);
+  const char* inherited = std::getenv("LD_PRELOAD");
+  for (std::string_view list : {std::string_view(*preload).substr(11),
+                                std::string_view(inherited != nullptr ? inherited : "")}) {
+    for (std::string& layer : Layers(list)) {
+      if (std::find(layers.begin(), layers.end(), layer) == layers.end()) layers.push_back(layer);
+    }
+  }
+  *preload = "LD_PRELOAD=";
+  for (const std::string& layer : layers) *preload += (preload->size() > 11 ? ":" : "") + layer;
+}
+
 // The child's own settings with the clock pinned where the test left it free.
 std::vector<std::string> PinnedEnv(const ChildSetup& setup) {
   auto given = [&](std::string_view name) {
@@ -94,6 +127,7 @@ Child::Child(const ChildSetup& given) {
   if (given.argv.empty()) throw std::invalid_argument("no program to run");
   ChildSetup setup = given;
   if (setup.pinnedClock) setup.env = PinnedEnv(given);
+  OrderLayers(setup.env, setup.pinnedClock);
   // Everything the child needs is made here: between fork and exec it only
   // makes system calls, as other threads of the test may hold locks.
   std::vector<std::string> argv = setup.argv;
@@ -341,11 +375,7 @@ std::vector<std::string> PreloadEnv(const std::string& library, std::vector<std:
     if (list.find(":" + library + ":") == std::string::npos) *preload += ":" + library;
     return settings;
   }
-  // Layers the test itself runs under (faketime's, say) stay under ours.
-  const char* inherited = std::getenv("LD_PRELOAD");
-  settings.push_back(
-      "LD_PRELOAD=" + library +
-      (inherited != nullptr && *inherited != '\0' ? ":" + std::string(inherited) : ""));
+  settings.push_back("LD_PRELOAD=" + library);
 #ifdef __SANITIZE_ADDRESS__
   const char* options = std::getenv("ASAN_OPTIONS");
   settings.push_back(std::string("ASAN_OPTIONS=") + (options != nullptr ? options : "") +
