@@ -28,8 +28,9 @@ std::string FaketimeDoor(const GameDir& dir) {
                 "export ASAN_OPTIONS=\"$ASAN_OPTIONS:verify_asan_link_order=0\"\n" +
                 // The tests' own clock layer (and a faketime the tests may run
                 // under) stands aside: this faketime keeps the time.
-                "unset LD_PRELOAD FAKETIME FAKETIME_SHARED TANGLOOM_WALL_START\n" + "exec " + kFaketime +
-                " -f '@2030-03-31 23:59:00 x60' " + ProgramPath("tangl30") + " \"$@\"\n");
+                "unset LD_PRELOAD FAKETIME FAKETIME_SHARED TANGLOOM_WALL_START\n" + "exec " +
+                kFaketime + " -f '@2030-03-31 23:59:00 x60' " + ProgramPath("tangl30") +
+                " \"$@\"\n");
   chmod(script.c_str(), 0755);
   return script;
 }
