@@ -242,16 +242,17 @@ TEST(League, ThreeBinkdsCarryBothMembersScoresToOneTableOnEachMember) {
   const GameOutcome ann = PlayOn(one, "Ann Able");
   const GameOutcome bo = PlayOn(two, "Bo Bright");
 
-  // The standings with both BBSes' players reach both members.
+  // The standings with both BBSes' players reach both members, and the toss
+  // that took them has written the league's plain bulletin, its last file.
   const std::string today = "12-15-2026";
-  const auto standingsOf = [&](const Bbs& b) {
-    const std::string path = b.game.File("league/standings.dat");
-    return fs::exists(path) ? b.game.Read("league/standings.dat") : "";
+  const auto bulletinOf = [&](const Bbs& b) {
+    const std::string path = b.game.File("league.asc");
+    return fs::exists(path) ? b.game.Read("league.asc") : "";
   };
   for (const Bbs* m : {&one, &two}) {
     EXPECT_TRUE(WaitFor(
         [&] {
-          const std::string s = standingsOf(*m);
+          const std::string s = bulletinOf(*m);
           return s.find("Ann Able") != std::string::npos &&
                  s.find("Bo Bright") != std::string::npos;
         },
