@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const FileError& e) {
     if (!e.detail().empty()) {
       // A puzzle count beyond any game: every mode refuses it, naming it.
-      for (const char* mode : {"fuzz", "tourny", "reset", "bull"}) {
+      for (const char* mode : {"tourny", "reset", "bull"}) {
         Install(dir, bytes);
         const UtilityRun refused = RunIn(dir, {mode});
         Check(refused.status == 1, "a refused sysop.cfg did not stop the utility", bytes);
@@ -73,9 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     readable = false;
   }
 
-  // An unknown mode word: the configuration is read first all the same.
+  // An unknown mode word is a usage error before any file is read.
   UtilityRun run = RunIn(dir, {"fuzz"});
-  Check(run.status == (readable ? 2 : 1), "an unknown mode ended otherwise", bytes);
+  Check(run.status == 2, "an unknown mode ended otherwise", bytes);
 
   if (!readable ||
       (StaysInside(config.ColourBulletinFile) && StaysInside(config.PlainBulletinFile))) {

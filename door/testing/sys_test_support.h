@@ -29,7 +29,7 @@ inline std::string Fixture(const std::string& name) {
   const char* source = std::getenv("TANGLOOM_SOURCE_DIR");
   const std::filesystem::path dir =
       source != nullptr ? std::filesystem::path(source) / "door" / "testdata"
-                        : std::filesystem::path(__FILE__).parent_path() / "testdata";
+                        : std::filesystem::path(__FILE__).parent_path().parent_path() / "testdata";
   std::ifstream in(dir / name, std::ios::binary);
   if (!in) throw std::runtime_error("missing fixture " + name);
   return std::string(std::istreambuf_iterator<char>(in), {});
