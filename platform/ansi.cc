@@ -8,9 +8,6 @@ namespace tangloom {
 namespace {
 
 constexpr uint8_t kEsc = 27;
-// A parameter string longer than any real sequence is cut here, so a broken
-// stream cannot grow it without end.
-constexpr size_t kMaxParams = 32;
 
 // ANSI colour order (black, red, green, yellow, blue, magenta, cyan, white) to
 // the PC's (black, blue, green, cyan, red, magenta, brown, grey).
@@ -57,7 +54,11 @@ void AnsiInterpreter::Byte(uint8_t b) {
     case 0:
       return;
     case 7:  // BEL
-      screen_.Bell();
+      if (settings_.bell) {
+        settings_.bell();
+      } else {
+        screen_.Bell();
+      }
       return;
     case 8:  // BS: back one column, nothing erased
       screen_.MoveCursor(row, col - 1);
@@ -66,7 +67,7 @@ void AnsiInterpreter::Byte(uint8_t b) {
       screen_.MoveCursor(row, ((col - 1) / 8 + 1) * 8 + 1);
       return;
     case 10:  // LF: down one row, same column
-      screen_.LineFeed(col, bg_);
+      screen_.LineFeed(col, settings_.sharesScreenColour ? screen_.bg() : bg_);
       return;
     case 13:  // CR
       screen_.MoveCursor(row, 1);
@@ -74,28 +75,36 @@ void AnsiInterpreter::Byte(uint8_t b) {
     default:
       break;
   }
-  int fg = fg_ + (bold_ ? 8 : 0);
-  int bg = bg_;
+  int fg = 0, bg = 0;
+  GlyphColours(fg, bg);
+  screen_.PutGlyph(b, fg, bg, blink_);
+}
+
+void AnsiInterpreter::GlyphColours(int& fg, int& bg) const {
+  fg = fg_ + (bold_ ? 8 : 0);
+  bg = bg_;
   if (reverse_) {
     fg = bg_ + (bold_ ? 8 : 0);
     bg = fg_;
   }
   if (concealed_) fg = bg;
-  screen_.PutGlyph(b, fg, bg, blink_);
 }
 
-std::vector<int> AnsiInterpreter::Numbers() const {
-  std::vector<int> numbers(1, 0);
+// Read without allocating: the door's own prints pass here on every key.
+AnsiInterpreter::Numbers AnsiInterpreter::ParseNumbers() const {
+  Numbers numbers;
+  numbers.count = 1;
   bool any = false;
   for (char c : params_) {
+    int& last = numbers.value[numbers.count - 1];
     if (c == ';') {
-      numbers.push_back(0);
+      numbers.value[numbers.count++] = 0;
     } else if (c >= '0' && c <= '9') {
-      numbers.back() = std::min(9999, numbers.back() * 10 + (c - '0'));
+      last = std::min(9999, last * 10 + (c - '0'));
       any = true;
     }
   }
-  if (!any && numbers.size() == 1) numbers.clear();
+  if (!any && numbers.count == 1) numbers.count = 0;
   return numbers;
 }
 
@@ -109,8 +118,10 @@ void AnsiInterpreter::Sequence(char final) {
   for (char c : params_) {
     if (c != ';' && (c < '0' || c > '9')) return;
   }
-  std::vector<int> n = Numbers();
-  auto param = [&n](size_t i, int fallback) { return i < n.size() && n[i] > 0 ? n[i] : fallback; };
+  const Numbers n = ParseNumbers();
+  auto param = [&n](size_t i, int fallback) {
+    return i < n.count && n.value[i] > 0 ? n.value[i] : fallback;
+  };
   const int row = screen_.cursorRow();
   const int col = screen_.cursorCol();
   switch (final) {
@@ -131,17 +142,22 @@ void AnsiInterpreter::Sequence(char final) {
       screen_.MoveCursor(row, col - param(0, 1));
       break;
     case 'J':  // ED - ECMA-48 8.3.39; ANSI.SYS knows only 2J
-      if (n.size() == 1 && n[0] == 2) {
+      if (n.count == 1 && n.value[0] == 2) {
         screen_.Fill(Blank());
         screen_.MoveCursor(1, 1);
       }
       break;
     case 'K':  // EL - ECMA-48 8.3.41, to the end of the line
-      if (n.empty() || n[0] == 0) screen_.FillRowFrom(row, col, Blank());
+      if (n.count == 0 || n.value[0] == 0) screen_.FillRowFrom(row, col, Blank());
       break;
     case 'm':  // SGR - ECMA-48 8.3.117
-      if (n.empty()) n.push_back(0);
-      for (int p : n) Attribute(p);
+      if (n.count == 0) Attribute(0);
+      for (size_t i = 0; i < n.count; ++i) Attribute(n.value[i]);
+      if (settings_.sharesScreenColour) {
+        int fg = 0, bg = 0;
+        GlyphColours(fg, bg);
+        screen_.SetColour(fg, bg, blink_);
+      }
       break;
     case 's':  // save the cursor (ANSI.SYS)
       savedRow_ = row;
