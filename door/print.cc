@@ -3,6 +3,7 @@
 // screen through DoorPrint, LineBreaks and ClearScreen.
 #include "door/printer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -259,6 +260,15 @@ void DoorPrinter::ClearScreen() {
     local.SetCursorVisible(true);
     links_.drawStatusLine();
   }
+}
+
+void DoorPrinter::EraseBack() {
+  Begin();
+  // On the local screen the blank takes the screen's colour, as the
+  // caller's takes its terminal's.
+  rendition_.Put("\b \b", R::kEveryone);
+  Finish();
+  cursorCol_ = static_cast<int16_t>(std::max(1, cursorCol_ - 1));
 }
 
 void DoorPrinter::Send(std::string_view bytes) {

@@ -284,6 +284,25 @@ TEST_F(PrintTest, ScrolledRowsTakeTheScreensColour) {
   EXPECT_EQ(h.Row(24).substr(0, 22), "1 (38400) Test Caller ");
 }
 
+// A backspace's echo: the blank in the colour the screen was left in (not
+// the echo's), the cursor back on it, never before column 1.
+TEST_F(PrintTest, EraseBackRubsOutOneCharacter) {
+  door.printer().DoorPrint("ab", {.fg = 10, .bg = 1, .row = 6, .col = 1});
+  Sent();
+  door.printer().EraseBack();
+  EXPECT_EQ(Sent(), "\b \b");
+  EXPECT_EQ(h.CellAt(6, 1), (Cell{'a', 10, 1, false}));
+  EXPECT_EQ(h.CellAt(6, 2), (Cell{' ', 15, 0, false}));
+  EXPECT_EQ(door.printer().CursorCol(), 2);
+  EXPECT_EQ(h.console.screen().cursorCol(), 2);
+  door.printer().EraseBack();
+  door.printer().EraseBack();
+  EXPECT_EQ(h.CellAt(6, 1), (Cell{' ', 15, 0, false}));
+  EXPECT_EQ(door.printer().CursorCol(), 1);
+  EXPECT_EQ(h.console.screen().cursorCol(), 1);
+  EXPECT_EQ(Sent(), "\b \b\b \b");
+}
+
 TEST_F(PrintTest, LostCarrierWhileSendingEndsTheCall) {
   h.line.HangUp(testing::Trigger::At(0));
   const int status =

@@ -80,6 +80,8 @@ class DoorPrinter {
   void DoorPrint(std::string_view text, const PrintStyle& style);
   void LineBreaks(int count);
   void ClearScreen();
+  /// Rubs out the character before the cursor (a backspace's echo).
+  void EraseBack();
 
   /// Sends to the caller unless the call is local or the line is closed; a
   /// carrier lost while sending runs `CarrierLost` when the event is armed.

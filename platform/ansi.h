@@ -15,7 +15,8 @@ namespace tangloom {
 /// How an interpreter meets the rest of the console.
 struct AnsiSettings {
   /// The interpreter's colours are the screen's own: every SGR sets the
-  /// screen's colour and rows scrolled in by a line feed take its background.
+  /// screen's colour, characters are written in it and rows scrolled in by a
+  /// line feed take its background (erasing sequences keep the attributes').
   /// For a mirror of ANSI output whose screen is also written directly, so
   /// that the direct writes go on in the colour the stream left.
   bool sharesScreenColour = false;
@@ -39,7 +40,7 @@ class AnsiInterpreter {
 
  private:
   void Byte(uint8_t b);
-  void Sequence(char final);
+  void Sequence(std::string_view params, char final);
   void Attribute(int sgr);
   /// A parameter string longer than any real sequence is cut here, so a
   /// broken stream cannot grow it without end.
@@ -47,14 +48,16 @@ class AnsiInterpreter {
   /// The numbers of the sequence read (one more than the separators the
   /// string can hold); `count` 0 when it has none.
   struct Numbers {
-    std::array<int, kMaxParams + 1> value{};
+    std::array<int, kMaxParams + 1> value;  // the first `count` are set
     size_t count = 0;
   };
-  Numbers ParseNumbers() const;
+  static bool ParseNumbers(std::string_view params, Numbers& numbers);
   /// A blank in the interpreter's colours, for the erasing sequences.
   Cell Blank() const;
-  /// The colours a glyph is written in.
-  void GlyphColours(int& fg, int& bg) const;
+  /// The colours the attributes give a character.
+  void AttributeColours(int& fg, int& bg) const;
+  /// Sets the screen's colour from the attributes.
+  void ShareColour();
 
   Screen& screen_;
   AnsiSettings settings_;

@@ -152,6 +152,8 @@ TEST(AnsiScreen, SharedScreenColour) {
   screen.SetColour(7, 2);
   ansi.Write("\r\n");
   EXPECT_EQ(screen.At(3, 1).bg, 2);
+  ansi.Write("y");  // in the colour the direct write left
+  EXPECT_EQ(screen.At(3, 1), (Cell{'y', 7, 2, false}));
   ansi.Write("\x1b[0m");
   EXPECT_EQ(screen.fg(), 7);
   EXPECT_EQ(screen.bg(), 0);
