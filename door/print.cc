@@ -169,9 +169,10 @@ void DoorPrinter::Begin() {
 }
 
 // The caller first: a carrier lost on the way ends the call before the
-// local screen shows what never arrived.
+// local screen shows what never arrived. A print with nothing for the caller
+// (an empty text on a plain call) is still a send that notices a lost one.
 void DoorPrinter::Finish() {
-  if (!rendition_.caller.empty()) Send(rendition_.caller);
+  if (rendition_.callerTakes != 0) Send(rendition_.caller);
   if (!rendition_.mirror.empty()) mirror_.Write(rendition_.mirror);
 }
 
@@ -235,6 +236,7 @@ void DoorPrinter::BreakLines(int count) {
 }
 
 void DoorPrinter::LineBreaks(int count) {
+  if (count <= 0) return;
   Begin();
   BreakLines(count);
   Finish();

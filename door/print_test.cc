@@ -312,6 +312,17 @@ TEST_F(PrintTest, LostCarrierWhileSendingEndsTheCall) {
   EXPECT_FALSE(door.printer().CarrierEventArmed());
 }
 
+// Even a print that gives a plain caller no byte notices the lost carrier.
+TEST(PrintPlainTest, EmptyPrintOnAPlainCallNoticesALostCarrier) {
+  DoorHarness h;
+  h.RemoteCall();
+  h.door.call.ansiOn = 0;
+  h.line.HangUp(testing::Trigger::At(0));
+  const int status = h.Run([&] { h.door.printer().DoorPrint("", {.fg = 15}); });
+  EXPECT_EQ(status, 0);
+  EXPECT_FALSE(h.door.printer().CarrierEventArmed());
+}
+
 TEST(PrintLocalTest, LocalCallNeverUsesTheLine) {
   DoorHarness h;
   h.LocalCall();
