@@ -210,17 +210,7 @@ void DoorInput::Show(const EchoAction& action, EchoColours colours) {
       printer.DoorPrint(action.text, {.fg = colours.fg, .bg = colours.bg});
       return;
     case EchoAction::Kind::kErase:
-      if (links_.call.LocalDisplayOn()) {
-        Screen& local = links_.console.screen();
-        const int row = local.cursorRow();
-        const int col = std::max(1, local.cursorCol() - 1);
-        local.MoveCursor(row, col);
-        local.Write(" ");
-        local.MoveCursor(row, col);
-      }
-      printer.Send("\b \b");
-      printer.SetCursor(printer.CursorRow(),
-                        static_cast<int16_t>(std::max(1, printer.CursorCol() - 1)));
+      printer.EraseBack();
       return;
     case EchoAction::Kind::kBack:
       printer.SetCursor(printer.CursorRow(),

@@ -3,6 +3,7 @@
 // screen through DoorPrint, LineBreaks and ClearScreen.
 #include "door/printer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -22,21 +23,16 @@ constexpr const char* kForeground[16] = {"[0;30;", "[0;34;", "[0;32;", "[0;36;",
                                          "[1;31;", "[1;35;", "[1;33;", "[1;37;"};
 constexpr const char* kBackground[8] = {"40m", "44m", "42m", "46m", "41m", "45m", "43m", "47m"};
 
-// Puts the colour sequence at `at` (ESC, the foreground prefix, the
-// background: ten bytes) and returns its end.
-char* PutColour(char* at, int fg, int bg, bool blink) {
+// Writes the colour sequence at `at` (ESC, the foreground prefix, the
+// background: ten bytes) and returns it.
+std::string_view ColourBytes(char (&at)[10], int fg, int bg, bool blink) {
   const char* fore = kForeground[fg];
   const char* back = kBackground[bg];
   const char sequence[10] = {
       kEsc,    fore[0], blink ? '5' : fore[1], fore[2], fore[3], fore[4], fore[5], back[0],
       back[1], back[2]};
   std::memcpy(at, sequence, sizeof sequence);
-  return at + sizeof sequence;
-}
-
-void AppendColour(std::string& out, int fg, int bg, bool blink) {
-  char sequence[10];
-  out.append(sequence, static_cast<size_t>(PutColour(sequence, fg, bg, blink) - sequence));
+  return std::string_view(at, sizeof sequence);
 }
 
 // One or two digits: rows and columns are clamped to 1-80 before.
@@ -114,63 +110,71 @@ struct Look {
   int fg;
   int bg;
   bool blink;
-  bool colour;  // the caller takes colours
 };
 
-// The caller's bytes of a print at (row, col): the position and the colour
-// go in at once (every key's echo has both).
-void AppendWire(std::string& remote, int row, int col, std::string_view whole,
-                const CodedText& coded, const Look& look, bool ansi) {
-  if (ansi) {
-    char head[18];
-    char* end = PutPosition(head, row, col);
-    if (look.colour && !coded.found) end = PutColour(end, look.fg, look.bg, look.blink);
-    remote.append(head, static_cast<size_t>(end - head));
-  }
-  if (ansi && look.colour) {
-    if (coded.found) {
-      if (!coded.before.empty()) {
-        AppendColour(remote, look.fg, look.bg, false);
-        remote += coded.before;
-      }
-      AppendColour(remote, coded.codeColour, look.bg, look.blink);
-      remote += coded.middle;
-      remote += kEsc;
-      remote += "[0m";
-      AppendColour(remote, look.fg, look.bg, false);
-      remote += coded.after;
-    } else {
-      remote += whole;
-    }
-  } else if (coded.found) {
-    remote += coded.before;
-    remote += coded.middle;
-    remote += coded.after;
-  } else {
-    remote += whole;
-  }
+using R = Rendition;
+
+void PutColour(Rendition& out, int fg, int bg, bool blink) {
+  char sequence[10];
+  // The door's blink sequence puts its 5 where the bold digit stands, so the
+  // caller's terminal keeps whatever brightness it had; the local screen
+  // shows the colour asked for, which the same colour unblinking says first.
+  if (blink) out.Put(ColourBytes(sequence, fg, bg, false), R::kMirror);
+  out.Put(ColourBytes(sequence, fg, bg, blink), R::kColours);
 }
 
-// The same print on the sysop's screen, blinking in the local encoding (the
-// colour number plus 16).
-void Mirror(Screen& local, int row, int col, std::string_view whole, const CodedText& coded,
-            const Look& look) {
-  const int blinkShift = look.blink ? 16 : 0;
-  local.MoveCursor(row, col);
-  if (coded.found) {
-    local.SetColour(look.fg, look.bg);
-    local.Write(coded.before);
-    local.SetColour(coded.codeColour + blinkShift, look.bg);
-    local.Write(coded.middle);
-    local.SetColour(look.fg, look.bg);
-    local.Write(coded.after);
-  } else {
-    local.SetColour(look.fg + blinkShift, look.bg);
-    local.Write(whole);
+// Position, colours and text of a print at (row, col); a coded part in its
+// own colour, the colours around it unblinking.
+void PutText(Rendition& out, int row, int col, std::string_view whole, const CodedText& coded,
+             const Look& look) {
+  char head[8];
+  out.Put(std::string_view(head, static_cast<size_t>(PutPosition(head, row, col) - head)),
+          R::kPositions);
+  if (!coded.found) {
+    PutColour(out, look.fg, look.bg, look.blink);
+    out.Put(whole, R::kEveryone);
+    return;
   }
+  if (!coded.before.empty()) {
+    PutColour(out, look.fg, look.bg, false);
+    out.Put(coded.before, R::kEveryone);
+  }
+  PutColour(out, coded.codeColour, look.bg, look.blink);
+  out.Put(coded.middle, R::kEveryone);
+  out.Put("\x1b[0m", R::kColours);
+  PutColour(out, look.fg, look.bg, false);
+  out.Put(coded.after, R::kEveryone);
 }
 
 }  // namespace
+
+DoorPrinter::DoorPrinter(PrinterLinks links)
+    : links_(std::move(links)),
+      mirror_(links_.console.screen(),
+              AnsiSettings{.sharesScreenColour = true, .bell = [this] { links_.console.Beep(); }}) {
+}
+
+void DoorPrinter::Begin() {
+  const CallInfo& call = links_.call;
+  Rendition& out = rendition_;
+  out.callerTakes = 0;
+  if (call.RemoteCall()) {
+    out.callerTakes = !call.AnsiOn()    ? R::kPlainCaller
+                      : call.ColourOn() ? R::kColourCaller
+                                        : R::kMonoCaller;
+  }
+  out.mirrorOn = call.LocalDisplayOn();
+  out.caller.clear();
+  out.mirror.clear();
+}
+
+// The caller first: a carrier lost on the way ends the call before the
+// local screen shows what never arrived. A print with nothing for the caller
+// (an empty text on a plain call) is still a send that notices a lost one.
+void DoorPrinter::Finish() {
+  if (rendition_.callerTakes != 0) Send(rendition_.caller);
+  if (!rendition_.mirror.empty()) mirror_.Write(rendition_.mirror);
+}
 
 void DoorPrinter::DoorPrint(std::string_view text, const PrintStyle& style) {
   const CallInfo& call = links_.call;
@@ -193,7 +197,6 @@ void DoorPrinter::DoorPrint(std::string_view text, const PrintStyle& style) {
     fg = 15;
     bg = 0;
   }
-  const bool blinking = style.blink;
 
   CodedText coded;
   if (noColourCodes_ == 0) coded = FindCodePair(whole);
@@ -202,59 +205,55 @@ void DoorPrinter::DoorPrint(std::string_view text, const PrintStyle& style) {
   cursorRow_ = Clamp(cursorRow_, 1, kLastRow);
   cursorCol_ = Clamp(cursorCol_, 1, kLastCol);
 
-  // What the caller gets, put together in one buffer kept between prints.
-  std::string& remote = wire_;
-  remote.clear();
-  const bool ansi = call.AnsiOn();
-  const Look look{fg, bg, blinking, colour};
-  AppendWire(remote, cursorRow_, cursorCol_, whole, coded, look, ansi);
-  if (style.beep) remote += '\x07';
-
-  if (call.RemoteCall()) Send(remote);
-  if (call.LocalDisplayOn()) {
-    Mirror(screen(), cursorRow_, cursorCol_, whole, coded, look);
-    if (style.beep) links_.console.Beep();
-  }
-
+  // One rendition: the caller takes the pieces its terminal takes, the local
+  // mirror all but the caller's own scrolling, through the interpreter.
+  Begin();
+  PutText(rendition_, cursorRow_, cursorCol_, whole, coded, Look{fg, bg, style.blink});
+  if (style.beep) rendition_.Put("\x07", R::kEveryone);
   if (style.newline) {
-    LineBreaks(1);
+    BreakLines(1);
   } else {
     cursorCol_ = Clamp(cursorCol_ + static_cast<int>(whole.size()), 1, kLastCol);
   }
-  // The reset goes only to a terminal that takes escape sequences.
-  if (blinking && call.RemoteCall() && ansi) Send("\x1b[0m");
+  // The reset goes to every terminal that takes escape sequences.
+  if (style.blink) rendition_.Put("\x1b[0m", R::kPositions);
+  Finish();
   screen().SetColour(15, 0);
   noColourCodes_ = 0;
 }
 
-void DoorPrinter::LineBreaks(int count) {
-  const CallInfo& call = links_.call;
+void DoorPrinter::BreakLines(int count) {
   for (int i = 0; i < count; ++i) {
-    if (call.RemoteCall()) Send("\r\n");
-    if (call.LocalDisplayOn()) screen().NewLine();
+    rendition_.Put("\r\n", R::kEveryone);
     if (++cursorRow_ > kLastRow) {
-      // The caller's screen scrolls one line more, so row 23 is free again.
-      if (call.RemoteCall()) Send("\r\n");
+      // The caller's screen scrolls one line more, so row 23 is free again;
+      // the local text window ends at row 23 and has scrolled already.
+      rendition_.Put("\r\n", R::kCallers);
       cursorRow_ = kLastRow;
     }
     cursorCol_ = 1;
   }
 }
 
+void DoorPrinter::LineBreaks(int count) {
+  if (count <= 0) return;
+  Begin();
+  BreakLines(count);
+  Finish();
+}
+
 void DoorPrinter::ClearScreen() {
-  const CallInfo& call = links_.call;
   cursorRow_ = 1;
   cursorCol_ = 1;
-  if (call.RemoteCall()) {
-    // The cursor home after the clear: xterm-family terminals leave the
-    // cursor where it was.
-    Send(call.AnsiOn() ? std::string("\x1b[1;37;40m\x1b[2J\x1b[H") : std::string("\f"));
-  }
-  if (call.LocalDisplayOn()) {
+  Begin();
+  // The cursor home after the clear: xterm-family terminals leave the
+  // cursor where it was.
+  rendition_.Put("\x1b[1;37;40m\x1b[2J\x1b[H", R::kPositions);
+  rendition_.Put("\f", R::kPlainCaller);
+  Finish();
+  if (links_.call.LocalDisplayOn()) {
+    // The status area below the text window is the local screen's own.
     Screen& local = screen();
-    local.SetWindow(1, Screen::kRows);
-    local.SetColour(7, 0);
-    local.Clear();
     local.FillRow(24, 0, 7);
     local.FillRow(25, 0, 7);
     local.SetWindow(1, kLastRow);
@@ -263,6 +262,15 @@ void DoorPrinter::ClearScreen() {
     local.SetCursorVisible(true);
     links_.drawStatusLine();
   }
+}
+
+void DoorPrinter::EraseBack() {
+  Begin();
+  // On the local screen the blank takes the screen's colour, as the
+  // caller's takes its terminal's.
+  rendition_.Put("\b \b", R::kEveryone);
+  Finish();
+  cursorCol_ = static_cast<int16_t>(std::max(1, cursorCol_ - 1));
 }
 
 void DoorPrinter::Send(std::string_view bytes) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "door/testing/harness.h"
+#include "platform/ansi.h"
 
 namespace tangloom {
 namespace {
@@ -240,6 +241,68 @@ TEST_F(PrintTest, PlainFormsWithoutColourOrAnsi) {
   EXPECT_EQ(h.CellAt(3, 2), (Cell{'b', 11, 2, true}));
 }
 
+// On a colour call the local text window is what the caller's own bytes make
+// of a screen. Blink is left out: its sequence cannot say bright, so the
+// local screen shows the colour asked for where the caller's terminal keeps
+// the brightness it had (ContinuePromptBytesAndLocalColours).
+TEST_F(PrintTest, LocalWindowIsTheCallersBytesInterpreted) {
+  door.printer().ClearScreen();
+  door.printer().DoorPrint("Title @words@ here", {.fg = 14, .bg = 1, .row = 2, .col = 1});
+  door.printer().DoorPrint("*^dark^ and plain", {.fg = 3, .row = 4, .col = 70});
+  door.printer().DoorPrint("centred", {.fg = 10, .bg = 4, .newline = true, .centre = true});
+  door.printer().DoorPrint("next", {.fg = 7, .beep = true});
+  door.printer().LineBreaks(2);
+  door.printer().DoorPrint(std::string(85, '#'), {.fg = 13, .row = 20, .col = 1});
+  door.printer().TakeNextTextLiterally();
+  door.printer().DoorPrint("{kept{", {.fg = 9, .bg = 6, .row = 21, .col = 40});
+
+  Screen caller;
+  caller.SetWindow(1, 23);
+  AnsiInterpreter(caller).Write(h.line.output());
+  for (int row = 1; row <= 23; ++row) {
+    for (int col = 1; col <= Screen::kCols; ++col) {
+      SCOPED_TRACE(std::to_string(row) + "," + std::to_string(col));
+      EXPECT_EQ(h.CellAt(row, col), caller.At(row, col));
+    }
+  }
+  EXPECT_EQ(h.console.screen().cursorRow(), caller.cursorRow());
+  EXPECT_EQ(h.console.screen().cursorCol(), caller.cursorCol());
+  EXPECT_EQ(h.console.beeps(), caller.bells());
+}
+
+// Rows scrolled in by a print's own line break take the print's background;
+// a line break on its own takes the colour the screen was left in.
+TEST_F(PrintTest, ScrolledRowsTakeTheScreensColour) {
+  door.printer().ClearScreen();  // the text window ends at row 23
+  door.printer().DoorPrint("up", {.fg = 6, .bg = 1, .row = 23, .col = 1, .newline = true});
+  EXPECT_EQ(h.CellAt(22, 1), (Cell{'u', 6, 1, false}));
+  EXPECT_EQ(h.CellAt(23, 1), (Cell{' ', 6, 1, false}));
+  EXPECT_EQ(h.CellAt(23, 80), (Cell{' ', 6, 1, false}));
+  door.printer().LineBreaks(1);
+  EXPECT_EQ(h.CellAt(22, 1), (Cell{' ', 6, 1, false}));
+  EXPECT_EQ(h.CellAt(23, 1), (Cell{' ', 15, 0, false}));
+  EXPECT_EQ(h.Row(24).substr(0, 22), "1 (38400) Test Caller ");
+}
+
+// A backspace's echo: the blank in the colour the screen was left in (not
+// the echo's), the cursor back on it, never before column 1.
+TEST_F(PrintTest, EraseBackRubsOutOneCharacter) {
+  door.printer().DoorPrint("ab", {.fg = 10, .bg = 1, .row = 6, .col = 1});
+  Sent();
+  door.printer().EraseBack();
+  EXPECT_EQ(Sent(), "\b \b");
+  EXPECT_EQ(h.CellAt(6, 1), (Cell{'a', 10, 1, false}));
+  EXPECT_EQ(h.CellAt(6, 2), (Cell{' ', 15, 0, false}));
+  EXPECT_EQ(door.printer().CursorCol(), 2);
+  EXPECT_EQ(h.console.screen().cursorCol(), 2);
+  door.printer().EraseBack();
+  door.printer().EraseBack();
+  EXPECT_EQ(h.CellAt(6, 1), (Cell{' ', 15, 0, false}));
+  EXPECT_EQ(door.printer().CursorCol(), 1);
+  EXPECT_EQ(h.console.screen().cursorCol(), 1);
+  EXPECT_EQ(Sent(), "\b \b\b \b");
+}
+
 TEST_F(PrintTest, LostCarrierWhileSendingEndsTheCall) {
   h.line.HangUp(testing::Trigger::At(0));
   const int status =
@@ -247,6 +310,17 @@ TEST_F(PrintTest, LostCarrierWhileSendingEndsTheCall) {
   EXPECT_EQ(status, 0);
   EXPECT_EQ(h.line.output().find("Hello"), std::string::npos);
   EXPECT_FALSE(door.printer().CarrierEventArmed());
+}
+
+// Even a print that gives a plain caller no byte notices the lost carrier.
+TEST(PrintPlainTest, EmptyPrintOnAPlainCallNoticesALostCarrier) {
+  DoorHarness h;
+  h.RemoteCall();
+  h.door.call.ansiOn = 0;
+  h.line.HangUp(testing::Trigger::At(0));
+  const int status = h.Run([&] { h.door.printer().DoorPrint("", {.fg = 15}); });
+  EXPECT_EQ(status, 0);
+  EXPECT_FALSE(h.door.printer().CarrierEventArmed());
 }
 
 TEST(PrintLocalTest, LocalCallNeverUsesTheLine) {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "door/callinfo.h"
+#include "platform/ansi.h"
 #include "platform/console.h"
 #include "platform/line.h"
 
@@ -45,15 +46,42 @@ struct PrinterLinks {
   std::function<double()> stallSeconds;
 };
 
+/// The bytes of one print, put together once: each piece goes in with the
+/// set of those who take it, so the caller's bytes and the local mirror's
+/// stream come from the same steps and cannot drift apart.
+struct Rendition {
+  static constexpr uint8_t kMirror = 1;        // the local screen, through ANSI
+  static constexpr uint8_t kPlainCaller = 2;   // a caller without ANSI
+  static constexpr uint8_t kMonoCaller = 4;    // ANSI without colours
+  static constexpr uint8_t kColourCaller = 8;  // ANSI in colour
+  static constexpr uint8_t kCallers = kPlainCaller | kMonoCaller | kColourCaller;
+  static constexpr uint8_t kEveryone = kMirror | kCallers;
+  /// Positions and the other escape sequences but colours.
+  static constexpr uint8_t kPositions = kMirror | kMonoCaller | kColourCaller;
+  static constexpr uint8_t kColours = kMirror | kColourCaller;
+
+  void Put(std::string_view bytes, uint8_t takers) {
+    if ((takers & callerTakes) != 0) caller += bytes;
+    if (mirrorOn && (takers & kMirror) != 0) mirror += bytes;
+  }
+
+  uint8_t callerTakes = 0;  // the caller's kind; none on a local call
+  bool mirrorOn = false;    // the local display is on
+  std::string caller;       // both keep their capacity between prints
+  std::string mirror;
+};
+
 class DoorPrinter {
  public:
-  explicit DoorPrinter(PrinterLinks links) : links_(std::move(links)) {}
+  explicit DoorPrinter(PrinterLinks links);
   DoorPrinter(const DoorPrinter&) = delete;
   DoorPrinter& operator=(const DoorPrinter&) = delete;
 
   void DoorPrint(std::string_view text, const PrintStyle& style);
   void LineBreaks(int count);
   void ClearScreen();
+  /// Rubs out the character before the cursor (a backspace's echo).
+  void EraseBack();
 
   /// Sends to the caller unless the call is local or the line is closed; a
   /// carrier lost while sending runs `CarrierLost` when the event is armed.
@@ -83,6 +111,11 @@ class DoorPrinter {
 
  private:
   void LostWhileSending();
+  /// A print's rendition: started for the call as it stands, then sent to
+  /// the caller and drawn through the mirror's interpreter.
+  void Begin();
+  void Finish();
+  void BreakLines(int count);
 
   Screen& screen() { return links_.console.screen(); }
 
@@ -91,7 +124,11 @@ class DoorPrinter {
   int16_t cursorCol_ = 1;
   int16_t noColourCodes_ = 0;
   bool carrierEventArmed_ = false;
-  std::string wire_;  // the bytes of one print, its capacity kept
+  Rendition rendition_;
+  /// The door's own prints on the local screen. Not the console's raw-output
+  /// interpreter: a file's ANSI art may leave attributes that the door's
+  /// colour sequences (which do not all reset) would then carry on.
+  AnsiInterpreter mirror_;
 };
 
 }  // namespace tangloom

@@ -8,18 +8,38 @@ namespace tangloom {
 namespace {
 
 constexpr uint8_t kEsc = 27;
-// A parameter string longer than any real sequence is cut here, so a broken
-// stream cannot grow it without end.
-constexpr size_t kMaxParams = 32;
 
 // ANSI colour order (black, red, green, yellow, blue, magenta, cyan, white) to
 // the PC's (black, blue, green, cyan, red, magenta, brown, grey).
 constexpr uint8_t kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
+// The end of a whole CSI sequence starting at `at` (an ESC), 0 when the
+// bytes hold no whole one the byte-by-byte path would take as it stands.
+size_t WholeSequenceEnd(std::string_view bytes, size_t at, size_t maxParams) {
+  if (at + 1 >= bytes.size() || bytes[at + 1] != '[') return 0;
+  size_t end = at + 2;
+  while (end < bytes.size() && bytes[end] >= 0x20 && bytes[end] <= 0x3f) ++end;
+  if (end == bytes.size() || end - at - 2 > maxParams) return 0;
+  const auto final = static_cast<uint8_t>(bytes[end]);
+  return final >= 0x40 && final <= 0x7e ? end : 0;
+}
+
 }  // namespace
 
 void AnsiInterpreter::Write(std::string_view bytes) {
-  for (char c : bytes) Byte(static_cast<uint8_t>(c));
+  size_t i = 0;
+  while (i < bytes.size()) {
+    // A sequence whole within the write is read where it stands: the door's
+    // own prints, one per key, are mostly sequences.
+    if (state_ == 0 && bytes[i] == '\x1b') {
+      if (const size_t end = WholeSequenceEnd(bytes, i, kMaxParams); end != 0) {
+        Sequence(bytes.substr(i + 2, end - i - 2), bytes[end]);
+        i = end + 1;
+        continue;
+      }
+    }
+    Byte(static_cast<uint8_t>(bytes[i++]));
+  }
 }
 
 void AnsiInterpreter::Byte(uint8_t b) {
@@ -42,7 +62,7 @@ void AnsiInterpreter::Byte(uint8_t b) {
     }
     state_ = 0;
     if (b >= 0x40 && b <= 0x7e) {
-      Sequence(static_cast<char>(b));
+      Sequence(params_, static_cast<char>(b));
       return;
     }
     // Anything else breaks the sequence off and counts as ordinary.
@@ -57,7 +77,11 @@ void AnsiInterpreter::Byte(uint8_t b) {
     case 0:
       return;
     case 7:  // BEL
-      screen_.Bell();
+      if (settings_.bell) {
+        settings_.bell();
+      } else {
+        screen_.Bell();
+      }
       return;
     case 8:  // BS: back one column, nothing erased
       screen_.MoveCursor(row, col - 1);
@@ -66,7 +90,7 @@ void AnsiInterpreter::Byte(uint8_t b) {
       screen_.MoveCursor(row, ((col - 1) / 8 + 1) * 8 + 1);
       return;
     case 10:  // LF: down one row, same column
-      screen_.LineFeed(col, bg_);
+      screen_.LineFeed(col, settings_.sharesScreenColour ? screen_.bg() : bg_);
       return;
     case 13:  // CR
       screen_.MoveCursor(row, 1);
@@ -74,43 +98,65 @@ void AnsiInterpreter::Byte(uint8_t b) {
     default:
       break;
   }
-  int fg = fg_ + (bold_ ? 8 : 0);
-  int bg = bg_;
+  if (settings_.sharesScreenColour) {
+    screen_.PutGlyph(b, screen_.fg(), screen_.bg(), screen_.blink());
+    return;
+  }
+  int fg = 0, bg = 0;
+  AttributeColours(fg, bg);
+  screen_.PutGlyph(b, fg, bg, blink_);
+}
+
+void AnsiInterpreter::AttributeColours(int& fg, int& bg) const {
+  fg = fg_ + (bold_ ? 8 : 0);
+  bg = bg_;
   if (reverse_) {
     fg = bg_ + (bold_ ? 8 : 0);
     bg = fg_;
   }
   if (concealed_) fg = bg;
-  screen_.PutGlyph(b, fg, bg, blink_);
 }
 
-std::vector<int> AnsiInterpreter::Numbers() const {
-  std::vector<int> numbers(1, 0);
+void AnsiInterpreter::ShareColour() {
+  int fg = 0, bg = 0;
+  AttributeColours(fg, bg);
+  screen_.SetColour(fg, bg, blink_);
+}
+
+// Read without allocating and in one pass: the door's own prints pass here
+// on every key. False for a sequence that is not ANSI.SYS's business (a
+// private one, ESC [ ? ... or ESC [ = ..., or one with intermediate bytes).
+bool AnsiInterpreter::ParseNumbers(std::string_view params, Numbers& numbers) {
+  size_t count = 1;
+  int last = 0;
   bool any = false;
-  for (char c : params_) {
+  for (char c : params) {
     if (c == ';') {
-      numbers.push_back(0);
+      numbers.value[count - 1] = last;
+      last = 0;
+      ++count;
     } else if (c >= '0' && c <= '9') {
-      numbers.back() = std::min(9999, numbers.back() * 10 + (c - '0'));
+      last = std::min(9999, last * 10 + (c - '0'));
       any = true;
+    } else {
+      return false;
     }
   }
-  if (!any && numbers.size() == 1) numbers.clear();
-  return numbers;
+  numbers.value[count - 1] = last;
+  numbers.count = !any && count == 1 ? 0 : count;
+  return true;
 }
 
 Cell AnsiInterpreter::Blank() const {
   return Cell{' ', static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_), false};
 }
 
-void AnsiInterpreter::Sequence(char final) {
-  // Private sequences (ESC [ ? ..., ESC [ = ...) and those with intermediate
-  // bytes are not ANSI.SYS's business.
-  for (char c : params_) {
-    if (c != ';' && (c < '0' || c > '9')) return;
-  }
-  std::vector<int> n = Numbers();
-  auto param = [&n](size_t i, int fallback) { return i < n.size() && n[i] > 0 ? n[i] : fallback; };
+void AnsiInterpreter::Sequence(std::string_view params, char final) {
+  Numbers n;
+  if (!ParseNumbers(params, n)) return;
+  auto param = [&n](size_t i, int fallback) {
+    return i < n.count && n.value[i] > 0 ? n.value[i] : fallback;
+  };
   const int row = screen_.cursorRow();
   const int col = screen_.cursorCol();
   switch (final) {
@@ -131,17 +177,18 @@ void AnsiInterpreter::Sequence(char final) {
       screen_.MoveCursor(row, col - param(0, 1));
       break;
     case 'J':  // ED - ECMA-48 8.3.39; ANSI.SYS knows only 2J
-      if (n.size() == 1 && n[0] == 2) {
+      if (n.count == 1 && n.value[0] == 2) {
         screen_.Fill(Blank());
         screen_.MoveCursor(1, 1);
       }
       break;
     case 'K':  // EL - ECMA-48 8.3.41, to the end of the line
-      if (n.empty() || n[0] == 0) screen_.FillRowFrom(row, col, Blank());
+      if (n.count == 0 || n.value[0] == 0) screen_.FillRowFrom(row, col, Blank());
       break;
     case 'm':  // SGR - ECMA-48 8.3.117
-      if (n.empty()) n.push_back(0);
-      for (int p : n) Attribute(p);
+      if (n.count == 0) Attribute(0);
+      for (size_t i = 0; i < n.count; ++i) Attribute(n.value[i]);
+      if (settings_.sharesScreenColour) ShareColour();
       break;
     case 's':  // save the cursor (ANSI.SYS)
       savedRow_ = row;

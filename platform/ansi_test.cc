@@ -120,6 +120,60 @@ TEST(AnsiScreen, ClearAndLineBreaksUseTheAnsiColour) {
   EXPECT_EQ(screen.At(2, 1), (Cell{'e', 15, 1, false}));
 }
 
+TEST(AnsiScreen, LongParameterListsCountToTheEnd) {
+  Screen screen;
+  AnsiInterpreter ansi(screen);
+  // Twenty resets, then bold red: every number of a sequence is taken.
+  ansi.Write("\x1b[" + std::string(20, ';') + "1;31mR");
+  EXPECT_EQ(screen.At(1, 1), (Cell{'R', 12, 0, false}));
+}
+
+// A mirror whose screen is also written directly: its colours are the
+// screen's, and scrolled-in rows take the screen's background even after a
+// direct write changed it.
+TEST(AnsiScreen, SharedScreenColour) {
+  Screen own;
+  AnsiInterpreter plain(own);
+  plain.Write("\x1b[1;5;33;44mx");
+  EXPECT_EQ(own.fg(), 7);
+  EXPECT_EQ(own.bg(), 0);
+  EXPECT_FALSE(own.blink());
+
+  Screen screen;
+  screen.SetWindow(1, 3);
+  AnsiInterpreter ansi(screen, AnsiSettings{.sharesScreenColour = true, .bell = {}});
+  ansi.Write("\x1b[1;5;33;44m\x1b[3;1Hx");
+  EXPECT_EQ(screen.fg(), 14);
+  EXPECT_EQ(screen.bg(), 1);
+  EXPECT_TRUE(screen.blink());
+  ansi.Write("\r\n");  // at the window's bottom: row 3 scrolls in blue
+  EXPECT_EQ(screen.At(2, 1), (Cell{'x', 14, 1, true}));
+  EXPECT_EQ(screen.At(3, 1).bg, 1);
+  screen.SetColour(7, 2);
+  ansi.Write("\r\n");
+  EXPECT_EQ(screen.At(3, 1).bg, 2);
+  ansi.Write("y");  // in the colour the direct write left
+  EXPECT_EQ(screen.At(3, 1), (Cell{'y', 7, 2, false}));
+  ansi.Write("\x1b[0m");
+  EXPECT_EQ(screen.fg(), 7);
+  EXPECT_EQ(screen.bg(), 0);
+  EXPECT_FALSE(screen.blink());
+}
+
+TEST(AnsiScreen, BellGoesWhereTheSettingsSay) {
+  Screen screen;
+  AnsiInterpreter counted(screen);
+  counted.Write("\a\a");
+  EXPECT_EQ(screen.bells(), 2);
+  int rung = 0;
+  AnsiInterpreter hooked(screen,
+                         AnsiSettings{.sharesScreenColour = false, .bell = [&rung] { ++rung; }});
+  hooked.Write("a\ab");
+  EXPECT_EQ(rung, 1);
+  EXPECT_EQ(screen.bells(), 2);
+  EXPECT_EQ(screen.RowText(1).substr(0, 2), "ab");
+}
+
 TEST(AnsiScreen, AnyBytesAreSafe) {
   std::mt19937 random(1234);
   Screen screen;
