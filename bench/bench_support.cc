@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 
 #include "door/door.h"
@@ -47,11 +46,8 @@ std::string UtilityProgram() {
 }
 
 GameDir::GameDir() {
-  // Tournament play off: no child program before the game starts; this
-  // month's reset done.
-  Write("sysop.cfg", "10\r\n5\r\n100\r\n" + std::to_string(testing::ThisMonth()) +
-                         "\r\nN\r\nbullcol.ans\r\nbullmono.txt\r\n");
-  std::filesystem::remove(path() + "/README");
+  Configure(10, testing::ThisMonth(), "N");
+  Remove("README");
 }
 
 testing::Child StartOnLine(int lineEnd, const GameDir& dir, const std::string& program,

@@ -13,12 +13,13 @@
 #include <vector>
 
 #include "testing/child.h"
-#include "testing/sample_game.h"
+#include "testing/game_dir.h"
 
 namespace tangloom::bench {
 
-/// A copy of the sample installation in a temporary directory, removed at
-/// the end; tournament play and the daily list check off.
+/// The sample installation with the example word lists, its README left
+/// out, this month's reset done and tournament play off (no child program
+/// before the game starts).
 class GameDir : public testing::SampleGame {
  public:
   GameDir();

@@ -349,7 +349,7 @@ void Tourny(int runs) {
     WriteWordList(dir.path() + "/WORD" + std::to_string(n) + ".TXT", random, kWords);
     argv.push_back("WORD" + std::to_string(n) + ".TXT");
   }
-  dir.Write("sysop.cfg", "10\r\n5\r\n1000000\r\n12\r\nY\r\nbullcol.ans\r\nbullmono.txt\r\n");
+  dir.Configure(10, 12, "Y", kWords);
   std::vector<double> cat, tourny;
   double rss = 0;
   for (int i = 0; i < runs; ++i) {

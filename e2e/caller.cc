@@ -229,18 +229,10 @@ bool Caller::WaitClosed(double seconds) {
 
 // ---- Processes ----
 
-Process Spawn(const std::vector<std::string>& argv, const std::string& dir,
-              const SpawnOptions& options) {
-  tangloom::testing::ChildSetup setup;
-  setup.argv = argv;
-  setup.directory = dir;
-  setup.fds = options.fds;
+Child Spawn(ChildSetup setup) {
   setup.group = tangloom::testing::ProcessGroup::kSession;
-  setup.controllingTerminal = options.controllingTerminal;
-  setup.env = options.env;
   setup.defaultSigpipe = true;
-  setup.env = options.env;
-  return Process(setup);
+  return Child(setup);
 }
 
 }  // namespace tangloom::e2e

@@ -83,24 +83,12 @@ class Caller {
   bool answerQueries_ = false;
 };
 
-/// A process of a test; one still running when this goes is killed.
-using Process = tangloom::testing::Child;
+using tangloom::testing::Child;
+using tangloom::testing::ChildSetup;
 
-struct SpawnOptions {
-  /// (child fd, parent fd): descriptors the child inherits. Others are
-  /// closed; 0, 1 and 2 go to /dev/null unless mapped.
-  std::vector<std::pair<int, int>> fds;
-  /// The child's standard input, a terminal, becomes its controlling
-  /// terminal in a new session, as a BBS starts a door on a pty.
-  bool controllingTerminal = false;
-  /// NAME=VALUE entries over the test's own environment.
-  std::vector<std::string> env;
-};
-
-/// Starts `argv` (argv[0] is the program's path) in `dir`, in a session of
-/// its own, with SIGPIPE at its default action.
-Process Spawn(const std::vector<std::string>& argv, const std::string& dir,
-              const SpawnOptions& options);
+/// Starts `setup` as a BBS starts a door: in a session of its own, with
+/// SIGPIPE at its default action.
+Child Spawn(ChildSetup setup);
 
 using tangloom::testing::BuildDir;
 using tangloom::testing::ProgramPath;

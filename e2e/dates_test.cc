@@ -34,8 +34,7 @@ class DateTest : public ::testing::TestWithParam<DateCase> {};
 TEST_P(DateTest, ResetsOnlyWhenTheMonthHasTurned) {
   const DateCase& c = GetParam();
   GameDir dir;
-  dir.Write("sysop.cfg", WithCrlf({"10", "5", "100", std::to_string(c.resetMonth), "N",
-                                   "bullcol.ans", "bullmono.txt"}));
+  dir.Configure(10, c.resetMonth);
   const std::string played = c.played;
   const std::string table = "3\r\n\"Ann\",\"" + played + "\",730\r\n\"Bob\",\"" + played +
                             "\",410\r\n\"Nobody\",\"" + played + "\",0\r\n";

@@ -113,7 +113,7 @@ const char* ChannelName(Channel channel) {
 
 DoorCall::DoorCall(const GameDir& dir, const CallOptions& options) {
   std::vector<std::string> argv = {options.program};
-  SpawnOptions spawn;
+  ChildSetup spawn;
   const int err =
       open(dir.File(options.stderrFile).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (err < 0) throw std::runtime_error("cannot open " + options.stderrFile);
@@ -174,8 +174,10 @@ DoorCall::DoorCall(const GameDir& dir, const CallOptions& options) {
   argv.push_back(options.config);
   if (!options.command.empty()) argv = options.command;
   spawn.env = options.env;
+  spawn.argv = argv;
+  spawn.directory = dir.path();
 
-  door_ = Spawn(argv, dir.path(), spawn);
+  door_ = Spawn(spawn);
   close(err);
   if (options.channel == Channel::kTcp) {
     callerEnd = AcceptWithin(doorEnds[0], kStepSeconds);

@@ -54,11 +54,11 @@ class DoorCall {
  public:
   DoorCall(const GameDir& dir, const CallOptions& options);
   Caller& caller() { return *caller_; }
-  Process& door() { return door_; }
+  Child& door() { return door_; }
 
  private:
   std::unique_ptr<Caller> caller_;
-  Process door_;
+  Child door_;
 };
 
 /// True for the channels whose caller speaks telnet.

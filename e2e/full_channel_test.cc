@@ -97,8 +97,7 @@ TEST(FullChannelTimeLimit, EndsTheCallAtItsMinute) {
 TEST(FullChannelNewLeader, StuckOutputHoldsNoOtherNode) {
   GameDir dir;
   const WordLists words(dir.path());
-  dir.Write("sysop.cfg", WithCrlf({"10", "5", "100", std::to_string(ThisMonth()), "N",
-                                   "bullcol.ans", "bullmono.txt"}));
+  dir.Configure(10, ThisMonth());
   dir.Write("tdate.dat", "\"" + Today() + "\"\r\n");
   // An end screen of 32 KB; the resets it ends in show nothing.
   std::string padding;

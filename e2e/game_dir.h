@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "testing/clock.h"
-#include "testing/sample_game.h"
+#include "testing/game_dir.h"
 #include "testing/temp_dir.h"
 
 namespace tangloom::e2e {

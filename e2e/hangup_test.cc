@@ -81,12 +81,12 @@ TEST(Door32Sys, TelnetCallWithoutAHandleEndsInTheErrorLog) {
       {"2", "-1", "38400", "Mystic 1.12", "1", "Sample Caller", "SC", "100", "60", "1", "1"});
   dir.Write("DOOR32.SYS", door32);
   const int err = open(dir.File("stderr.txt").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-  SpawnOptions spawn;
+  ChildSetup spawn{.argv = {ProgramPath("tangl30"), "door.cfg"}, .directory = dir.path()};
   spawn.fds.emplace_back(2, err);
   // The trap's own waits (5 seconds for the notice, 2 for the message) pass
   // on a fast clock.
   spawn.env = FastClock{50}.Env();
-  Process door = Spawn({ProgramPath("tangl30"), "door.cfg"}, dir.path(), spawn);
+  Child door = Spawn(spawn);
   close(err);
   // A failed call: the BBS's log shows it.
   EXPECT_EQ(door.Wait(kStepSeconds), 1);

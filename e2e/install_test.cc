@@ -19,9 +19,9 @@ namespace fs = std::filesystem;
 
 TEST(Installation, ProgramsAndSampleInPlaceAndAGameRunsFromACopy) {
   TempDir prefix;
-  Process install =
-      Spawn({TANGLOOM_CMAKE_COMMAND, "--install", BuildDir(), "--prefix", prefix.path()},
-            prefix.path(), SpawnOptions{});
+  Child install =
+      Spawn({.argv = {TANGLOOM_CMAKE_COMMAND, "--install", BuildDir(), "--prefix", prefix.path()},
+             .directory = prefix.path()});
   ASSERT_EQ(install.Wait(60), 0);
 
   for (const char* program : {"games/tangl30", "games/tglaux"}) {

@@ -308,8 +308,7 @@ TEST(League, MembersPlayTheHubsWordsOfTheDayAndAMemberThatMissedThemFallsBack) {
   ThreeBbses league("LeagueWords Y\n");
   Bbs &hub = league.hub, &one = league.one, &two = league.two;
   for (Bbs* m : {&one, &two}) {
-    m->game.Write("sysop.cfg",
-                  WithCrlf({"10", "5", "100", "12", "Y", "bullcol.ans", "bullmono.txt"}));
+    m->game.Configure(10, 12, "Y");
   }
   StartBinkd(hub);
   StartBinkd(one);  // the second member's mailer is down for now

@@ -7,7 +7,7 @@
 
 #include "door/testing/harness.h"
 #include "e2e/caller_screen.h"
-#include "testing/sample_game.h"
+#include "testing/game_dir.h"
 
 namespace tangloom::e2e {
 namespace {

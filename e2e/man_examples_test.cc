@@ -61,9 +61,9 @@ std::vector<std::string> Examples(const std::string& page) {
 class Site {
  public:
   Site() {
-    Process install =
-        Spawn({TANGLOOM_CMAKE_COMMAND, "--install", BuildDir(), "--prefix", root_.File("usr")},
-              root_.path(), SpawnOptions{});
+    Child install = Spawn(
+        {.argv = {TANGLOOM_CMAKE_COMMAND, "--install", BuildDir(), "--prefix", root_.File("usr")},
+         .directory = root_.path()});
     if (install.Wait(60) != 0) throw std::runtime_error("cmake --install failed");
     fs::create_directories(root_.File("home/bbs/doors"));
     fs::create_directories(root_.File("sbbs/node1"));
@@ -223,11 +223,12 @@ const std::vector<Example>& Table() {
          ASSERT_EQ(grantpt(master) | unlockpt(master), 0);
          const int slave = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
          ASSERT_GE(slave, 0);
-         SpawnOptions options;
+         ChildSetup options{.argv = {"/bin/sh", "-c", site.Command(text)},
+                            .directory = site.Path("home")};
          options.fds = {{0, slave}, {1, slave}, {2, slave}};
          options.controllingTerminal = true;
          options.env = site.Env();
-         Process shell = Spawn({"/bin/sh", "-c", site.Command(text)}, site.Path("home"), options);
+         Child shell = Spawn(options);
          close(slave);
          Caller sysop(master, false, true);
          // The status line of a local call: the sysop keys are live.

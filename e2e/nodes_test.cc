@@ -66,7 +66,7 @@ class ScoreReader {
     int stop[2], report[2];
     if (pipe2(stop, O_CLOEXEC) != 0 || pipe2(report, O_CLOEXEC) != 0)
       throw std::runtime_error("pipe");
-    process_ = Process::Fork([&]() -> int {
+    process_ = Child::Fork([&]() -> int {
       close(stop[1]);
       close(report[0]);
       Loop(path, stop[0], report[1]);
@@ -118,7 +118,7 @@ class ScoreReader {
 
   int stop_ = -1;
   int report_ = -1;
-  Process process_;
+  Child process_;
 };
 
 struct NodesCase {
@@ -135,8 +135,7 @@ TEST_P(TwentyNodesTest, EveryScoreKeptAndNoPartialFileSeen) {
   const WordLists words(dir.path());
   const int month = ThisMonth();
   const int resetMonth = !c.newMonth ? month : month == 1 ? 12 : month - 1;
-  dir.Write("sysop.cfg", WithCrlf({"10", "5", "100", std::to_string(resetMonth),
-                                   c.newDay ? "n" : "N", "bullcol.ans", "bullmono.txt"}));
+  dir.Configure(10, resetMonth, c.newDay ? "n" : "N");
   if (c.newMonth) dir.Write("tangloom.sco", "777,\"Old Leader\"\r\n");
   const std::string today = Today();
   if (!c.newDay) dir.Write("tdate.dat", "\"" + today + "\"\r\n");

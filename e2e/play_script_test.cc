@@ -27,10 +27,10 @@ TEST(PlayScript, RunsALocalCallInThisTerminal) {
   setenv("BUILD_DIR", build.c_str(), 1);
   setenv("TERM", "xterm", 1);
 
-  SpawnOptions options;
+  ChildSetup options{.argv = {"/bin/bash", source + "/scripts/play"}, .directory = source};
   options.fds = {{0, slave}, {1, slave}, {2, slave}};
   options.controllingTerminal = true;
-  Process play = Spawn({"/bin/bash", source + "/scripts/play"}, source, options);
+  Child play = Spawn(options);
   close(slave);
   // The sysop's terminal speaks UTF-8: the console paints code page 437 as
   // Unicode.

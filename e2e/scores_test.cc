@@ -14,8 +14,7 @@ namespace {
 // caller whose record went with the reset keeps no score and leads nothing.
 TEST(ResetDuringACallTest, TheCallersScoreNeverLeadsTheFreshMonth) {
   GameDir dir;
-  dir.Write("sysop.cfg", WithCrlf({"10", "5", "100", std::to_string(ThisMonth()), "N",
-                                   "bullcol.ans", "bullmono.txt"}));
+  dir.Configure(10, ThisMonth());
   dir.Write("tdate.dat", "\"" + Today() + "\"\r\n");
   dir.Write("score.dat",
             "2\r\n\"Sample Caller\",\"01-01-2000\",500\r\n"
@@ -31,7 +30,7 @@ TEST(ResetDuringACallTest, TheCallersScoreNeverLeadsTheFreshMonth) {
   }
   ASSERT_TRUE(caller.WaitFor("Score ...........:  500")) << caller.screen().Text();
 
-  Process reset = Spawn({ProgramPath("tglaux"), "reset"}, dir.path(), {});
+  Child reset = Spawn({.argv = {ProgramPath("tglaux"), "reset"}, .directory = dir.path()});
   ASSERT_EQ(reset.Wait(kStepSeconds), 0);
   ASSERT_EQ(dir.Read("tangloom.sco"), "0,\"Sysop\"\r\n");
 

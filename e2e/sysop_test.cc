@@ -214,10 +214,11 @@ TEST(SysopMessages, StandardErrorOnTheLineGoesToTheGameDirectory) {
   ASSERT_EQ(unlockpt(master), 0);
   const int slave = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
   ASSERT_GE(slave, 0);
-  SpawnOptions spawn;
+  ChildSetup spawn{.argv = {ProgramPath("tangl30"), "--line", "stdio", "door.cfg"},
+                   .directory = dir.path()};
   for (int fd : {0, 1, 2}) spawn.fds.emplace_back(fd, slave);
   spawn.controllingTerminal = true;
-  Process door = Spawn({ProgramPath("tangl30"), "--line", "stdio", "door.cfg"}, dir.path(), spawn);
+  Child door = Spawn(spawn);
   close(slave);
   Caller caller(master, false, false);
   EXPECT_EQ(door.Wait(kStepSeconds), 1);

@@ -194,7 +194,7 @@ TEST(CharsetProbeTmuxTest, TmuxIsAUtf8Terminal) {
     setup.directory = dir.path();
     setup.env = {"TMUX_TMPDIR=" + dir.path(), "TMUX="};
     setup.capture = true;
-    Process child(setup);
+    Child child(setup);
     child.Wait(kStepSeconds);
     return child.out();
   };

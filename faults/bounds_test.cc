@@ -21,7 +21,7 @@
 #include <sstream>
 
 #include "faults/programs.h"
-#include "testing/sample_game.h"
+#include "testing/game_dir.h"
 
 namespace tangloom::faults {
 namespace {
@@ -130,8 +130,8 @@ TEST(NodeLockBoundTest, AHangUpEndsTheWaitForTheLock) {
   const int watch = inotify_init1(IN_CLOEXEC);
   ASSERT_GE(watch, 0);
   ASSERT_GE(inotify_add_watch(watch, (dir.path() + "/tangloom.lck").c_str(), IN_OPEN), 0);
-  Process door(DoorProgram(), {"--line", "stdio", "--console", "none", "door.cfg"}, dir.path());
-  door.Start(kQuitAtOnce);
+  Child door(Program(DoorProgram(), {"--line", "stdio", "--console", "none", "door.cfg"},
+                     dir.path(), {}, kQuitAtOnce));
   char events[4096];
   ASSERT_GT(read(watch, events, sizeof events), 0);  // the door opens the lock file
   close(watch);

@@ -88,9 +88,8 @@ TEST(LockHeldQuietlyTest, AResetOnAPipeNobodyReadsHoldsNoOtherNode) {
   OnDay(dir, 12, "12-21-2026", "12-20-2026");
   // A screen far larger than a pipe takes: the reset stops on its output.
   dir.Write("scr005.dat", std::string(512 * 1024, 'x') + "\r\n");
-  Process reset("/bin/sh", {"-c", "exec \"$0\" reset | sleep 60", UtilityProgram()}, dir.path(),
-                WallClock(kDec21Noon));
-  reset.Start("");
+  Child reset(Program("/bin/sh", {"-c", "exec \"$0\" reset | sleep 60", UtilityProgram()},
+                      dir.path(), WallClock(kDec21Noon)));
   // Its files are written before its screen is shown.
   for (int i = 0; i < 2000 && !Holds(dir.Read("tangloom.log"), "Log file reset on"); ++i) {
     usleep(5000);
@@ -308,9 +307,10 @@ TEST(StoppedConsoleTest, AConsoleThatTakesNoOutputFromTheStartHoldsNoStart) {
   ASSERT_EQ(tcflow(slave, TCOOFF), 0);  // stopped before the door opens it
   std::vector<std::string> env = WallClock(kDec21Noon);
   env.push_back("TERM=xterm");
-  Process door(DoorProgram(), {"--line", "stdio", "--console", name, "door.cfg"}, dir.path(), env);
-  door.Start(kQuitAtOnce);
-  const Outcome call = door.Finish(20);
+  const Outcome call =
+      Child(Program(DoorProgram(), {"--line", "stdio", "--console", name, "door.cfg"}, dir.path(),
+                    env, kQuitAtOnce))
+          .Finish(20);
   EXPECT_EQ(call.status, 0) << call.err;
   EXPECT_TRUE(Holds(call.err, std::string("no local console (") + name + " takes no output)"))
       << call.err;

@@ -72,29 +72,30 @@ int ClearTemporaries(const GameDir& dir) {
 }
 
 // Seconds a program takes from its start to its end.
-double Duration(Process& process, const std::string& input) {
+double Duration(const ChildSetup& run) {
   const auto start = std::chrono::steady_clock::now();
-  process.Start(input);
-  const Outcome outcome = process.Finish();
+  const Outcome outcome = Child(run).Finish();
   if (outcome.status != 0) throw std::runtime_error("a run to measure failed: " + outcome.err);
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Starts `process`, kills it after a random part of `span` seconds. True when
+// Starts `run`, kills it after a random part of `span` seconds. True when
 // the kill came before it had ended.
-bool KillSomewhereIn(Process& process, const std::string& input, double span,
-                     std::mt19937& random) {
+bool KillSomewhereIn(const ChildSetup& run, double span, std::mt19937& random) {
   std::uniform_real_distribution<double> moment(0, span);
   const double delay = moment(random);
-  process.Start(input);
+  Child process(run);
   const timespec pause = {static_cast<time_t>(delay),
                           static_cast<long>((delay - static_cast<long>(delay)) * 1e9)};
   nanosleep(&pause, nullptr);
-  return process.Kill().status == -1;
+  process.Kill();
+  return process.exitCode() == -1;
 }
 
-Process Door(const GameDir& dir) {
-  return Process(DoorProgram(), {"--line", "stdio", "--console", "none", "door.cfg"}, dir.path());
+// A call by a caller who quits at once.
+ChildSetup Door(const GameDir& dir) {
+  return Program(DoorProgram(), {"--line", "stdio", "--console", "none", "door.cfg"}, dir.path(),
+                 {}, kQuitAtOnce);
 }
 
 std::vector<ScoreLine> FreshTable(const std::string& date, const std::string& score) {
@@ -116,8 +117,7 @@ TEST(KillTest, DoorKilledAtRandomMoments) {
         scratch.Configure(3, variant & 1 ? OtherMonth() : ThisMonth(), variant & 2 ? "n" : "N");
         scratch.Write("tdate.dat", "\"01-01-90\"\r\n");
         scratch.Caller("Warm" + std::to_string(variant) + "." + std::to_string(i));
-        Process door = Door(scratch);
-        spans[variant] = std::max(spans[variant], 1.2 * Duration(door, kQuitAtOnce));
+        spans[variant] = std::max(spans[variant], 1.2 * Duration(Door(scratch)));
       }
     }
   }
@@ -147,9 +147,8 @@ TEST(KillTest, DoorKilledAtRandomMoments) {
     const std::string leaderBefore = dir.Read("tangloom.sco");
     const std::string lastMonthBefore = dir.Read("tangloom.mon");
 
-    Process door = Door(dir);
     const double span = spans[(newMonth ? 1 : 0) + (firstOfDay ? 2 : 0)];
-    landed += KillSomewhereIn(door, kQuitAtOnce, span, random) ? 1 : 0;
+    landed += KillSomewhereIn(Door(dir), span, random) ? 1 : 0;
 
     temporaries += ClearTemporaries(dir);
     ASSERT_EQ(CheckDataFiles(dir), std::vector<std::string>{});
@@ -182,9 +181,7 @@ TEST(KillTest, DoorKilledAtRandomMoments) {
     // The next call, by someone new, goes through, and any reset is made whole.
     const std::string next = "Next" + std::to_string(round);
     dir.Caller(next);
-    Process nextDoor = Door(dir);
-    nextDoor.Start(kQuitAtOnce);
-    const Outcome outcome = nextDoor.Finish();
+    const Outcome outcome = Child(Door(dir)).Finish();
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_NE(outcome.out.find("Thank you for using "), std::string::npos);
     const std::vector<ScoreLine> settled = Scores(dir);
@@ -220,8 +217,7 @@ TEST(KillTest, UtilityKilledAtRandomMoments) {
   std::map<std::string, double> spans;
   for (const std::string& mode : modes) {
     played();
-    Process utility(UtilityProgram(), {mode}, dir.path());
-    spans[mode] = 1.2 * Duration(utility, "");
+    spans[mode] = 1.2 * Duration(Program(UtilityProgram(), {mode}, dir.path()));
   }
 
   int temporaries = 0;
@@ -233,8 +229,8 @@ TEST(KillTest, UtilityKilledAtRandomMoments) {
     const std::vector<ScoreLine> table = Scores(dir);
     const std::string tournyBefore = dir.ReadIfThere("tourny.txt").value_or("");
 
-    Process utility(UtilityProgram(), {mode}, dir.path());
-    landed += KillSomewhereIn(utility, "", spans[mode], random) ? 1 : 0;
+    landed +=
+        KillSomewhereIn(Program(UtilityProgram(), {mode}, dir.path()), spans[mode], random) ? 1 : 0;
 
     temporaries += ClearTemporaries(dir);
     ASSERT_EQ(CheckDataFiles(dir), std::vector<std::string>{});
@@ -251,9 +247,7 @@ TEST(KillTest, UtilityKilledAtRandomMoments) {
       EXPECT_EQ(dir.ReadIfThere("tourny.txt").value_or(""), tournyBefore);
     }
 
-    Process again(UtilityProgram(), {mode}, dir.path());
-    again.Start("");
-    const Outcome outcome = again.Finish();
+    const Outcome outcome = RunUtility(dir, mode);
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(CheckDataFiles(dir), std::vector<std::string>{});
   }

@@ -10,30 +10,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <regex>
-#include <set>
 #include <stdexcept>
 
-#include "testing/sample_game.h"
-
 namespace tangloom::faults {
-
-namespace {
-
-// The files a game directory holds besides the data files.
-const std::set<std::string> kInstalled = {
-    "DOOR.SYS", "door.cfg", "sysop.cfg", "score.dat", "tangloom.sco", "tangloom.mon",
-    "tangloom.log", "tdate.dat", "tangloom.cat", "tangloom.hlp", "tourny.txt", "highbull.dat",
-    "bullcol.ans", "bullmono.txt", "tangloom.lck", "JAMBLN.ERR", "scr001.dat", "scr003.dat",
-    "scr004.dat", "scr005.dat", "scr006.dat", "scr007.dat", "WORD1.TXT", "WORD2.TXT", "WORD3.TXT",
-    "WORD4.TXT", "WORD5.TXT",
-    // the sysop's messages, kept in the game directory
-    "tangloom.err", "tangloom.err.1"};
-
-}  // namespace
 
 std::string DoorProgram() {
   return tangloom::testing::ProgramPath("tangl30");
@@ -47,18 +26,11 @@ int OtherMonth() {
   return ThisMonth() == 1 ? 12 : ThisMonth() - 1;
 }
 
-GameDir::GameDir() : game_(root_.path() + "/game") {
-  std::filesystem::create_directory(game_);
-  const std::string sample = tangloom::testing::SampleDir() + "/";
-  for (const char* name : {"scr001.dat", "scr003.dat", "scr004.dat", "scr005.dat", "scr006.dat",
-                           "scr007.dat", "tangloom.hlp"}) {
-    std::filesystem::copy_file(sample + name, game_ + "/" + name);
-  }
-  const std::string example = tangloom::testing::ExampleDir() + "/";
-  for (const char* name :
-       {"tangloom.cat", "WORD1.TXT", "WORD2.TXT", "WORD3.TXT", "WORD4.TXT", "WORD5.TXT"}) {
-    std::filesystem::copy_file(example + name, game_ + "/" + name);
-  }
+GameDir::GameDir() : tangloom::testing::GameDir("game") {
+  CopyFrom(tangloom::testing::SampleDir(), {"scr001.dat", "scr003.dat", "scr004.dat", "scr005.dat",
+                                            "scr006.dat", "scr007.dat", "tangloom.hlp"});
+  CopyFrom(tangloom::testing::ExampleDir(),
+           {"tangloom.cat", "WORD1.TXT", "WORD2.TXT", "WORD3.TXT", "WORD4.TXT", "WORD5.TXT"});
   Write("door.cfg", Crlf("DOOR.SYS\nFault BBS\nfree\nfree\n"));
   Configure(3, ThisMonth(), "N");
   Caller("Cy");
@@ -69,86 +41,17 @@ GameDir::GameDir() : game_(root_.path() + "/game") {
   Write("tdate.dat", "\"" + Today() + "\"\r\n");
 }
 
-void GameDir::Write(const std::string& name, std::string_view bytes) const {
-  std::ofstream out(game_ + "/" + name, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + name);
-}
-
-std::string GameDir::Read(const std::string& name) const {
-  std::optional<std::string> bytes = ReadIfThere(name);
-  if (!bytes) throw std::runtime_error("missing " + name);
-  return *bytes;
-}
-
-std::optional<std::string> GameDir::ReadIfThere(const std::string& name) const {
-  std::ifstream in(game_ + "/" + name, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-bool GameDir::Exists(const std::string& name) const {
-  return std::filesystem::exists(game_ + "/" + name);
-}
-
-void GameDir::Remove(const std::string& name) const {
-  std::filesystem::remove(game_ + "/" + name);
-}
-
-void GameDir::Configure(int puzzles, int resetMonth, const std::string& tournamentFlag) const {
-  Write("sysop.cfg", Crlf(std::to_string(puzzles) + "\n5\n100\n" + std::to_string(resetMonth) +
-                          "\n" + tournamentFlag + "\nbullcol.ans\nbullmono.txt\n"));
-}
-
-void GameDir::Caller(const std::string& caller) const {
-  Write("DOOR.SYS", tangloom::testing::SampleDoorSys(caller));
-}
-
-std::vector<std::string> GameDir::Leftovers() const {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(game_)) {
-    const std::string name = entry.path().filename().string();
-    if (name == "history" && entry.is_directory()) {
-      // The kept months' tables, "YYYY-MM.dat" and a further reset's
-      // "YYYY-MM.N.dat", are data files too.
-      static const std::regex kMonth("[0-9]{4}-[0-9]{2}(\\.[0-9]+)?\\.dat");
-      for (const auto& kept : std::filesystem::directory_iterator(entry.path())) {
-        const std::string month = kept.path().filename().string();
-        if (!std::regex_match(month, kMonth)) names.push_back(name + "/" + month);
-      }
-    } else if (kInstalled.count(name) == 0) {
-      names.push_back(name);
-    }
-  }
-  return names;
-}
-
-Process::Process(const std::string& program, const std::vector<std::string>& args,
-                 const std::string& directory, const std::vector<std::string>& env) {
-  setup_.argv.push_back(program);
-  setup_.argv.insert(setup_.argv.end(), args.begin(), args.end());
-  setup_.directory = directory;
-  setup_.env = env;
-  setup_.capture = true;
-  setup_.group = tangloom::testing::ProcessGroup::kOwn;
-}
-
-void Process::Start(std::string_view input) {
-  setup_.input = std::string(input);
-  child_ = tangloom::testing::Child(setup_);
-}
-
-Outcome Process::Finish(double guardSeconds) {
-  const bool ended = child_.Wait(guardSeconds).has_value();
-  if (!ended) child_.Kill();  // a guard against a program left waiting
-  Outcome outcome{child_.exitCode(), child_.out(), child_.err()};
-  if (!ended) outcome.err += "\n[killed: did not end in time]";
-  return outcome;
-}
-
-Outcome Process::Kill() {
-  child_.Kill();
-  return {child_.exitCode(), child_.out(), child_.err()};
+ChildSetup Program(const std::string& program, std::vector<std::string> args,
+                   const std::string& directory, std::vector<std::string> env, std::string input) {
+  ChildSetup setup;
+  setup.argv.push_back(program);
+  setup.argv.insert(setup.argv.end(), args.begin(), args.end());
+  setup.directory = directory;
+  setup.env = std::move(env);
+  setup.input = std::move(input);
+  setup.capture = true;
+  setup.group = tangloom::testing::ProcessGroup::kOwn;
+  return setup;
 }
 
 std::vector<std::string> FaultEnv(const std::string& faults, const std::string& log) {
@@ -157,17 +60,14 @@ std::vector<std::string> FaultEnv(const std::string& faults, const std::string& 
 }
 
 Outcome RunDoor(const GameDir& dir, const std::string& keys, const std::vector<std::string>& env) {
-  Process door(DoorProgram(), {"--line", "stdio", "--console", "none", "door.cfg"}, dir.path(),
-               env);
-  door.Start(keys);
-  return door.Finish();
+  return Child(Program(DoorProgram(), {"--line", "stdio", "--console", "none", "door.cfg"},
+                       dir.path(), env, keys))
+      .Finish();
 }
 
 Outcome RunUtility(const GameDir& dir, const std::string& mode,
                    const std::vector<std::string>& env) {
-  Process utility(UtilityProgram(), {mode}, dir.path(), env);
-  utility.Start("");
-  return utility.Finish();
+  return Child(Program(UtilityProgram(), {mode}, dir.path(), env)).Finish();
 }
 
 namespace {

@@ -15,10 +15,12 @@
 #include "platform/testing/fakes.h"
 #include "testing/child.h"
 #include "testing/clock.h"
-#include "testing/temp_dir.h"
+#include "testing/game_dir.h"
 
 namespace tangloom::faults {
 
+using tangloom::testing::Child;
+using tangloom::testing::ChildSetup;
 using tangloom::testing::Crlf;
 
 std::string DoorProgram();
@@ -33,29 +35,9 @@ int OtherMonth();
 /// temporary directory, with the data files of a quiet month in the form the
 /// programs write them: Ann and Bob have played, Ann leads, eight places
 /// are still "Nobody".
-class GameDir {
+class GameDir : public tangloom::testing::GameDir {
  public:
   GameDir();
-
-  /// The game directory itself.
-  const std::string& path() const { return game_; }
-  /// A file beside the game directory (fault logs, nodes that are mounted).
-  std::string Outside(const std::string& name) const { return root_.path() + "/" + name; }
-
-  void Write(const std::string& name, std::string_view bytes) const;
-  std::string Read(const std::string& name) const;
-  std::optional<std::string> ReadIfThere(const std::string& name) const;
-  bool Exists(const std::string& name) const;
-  void Remove(const std::string& name) const;
-
-  /// "sysop.cfg" with these values and the sample's bulletin names.
-  void Configure(int puzzles, int resetMonth, const std::string& tournamentFlag) const;
-  /// DOOR.SYS for a remote call by `caller` (the sample's other values).
-  void Caller(const std::string& caller) const;
-
-  /// Files other than the data files that a run left behind: temporary files
-  /// of an interrupted replace.
-  std::vector<std::string> Leftovers() const;
 
   static constexpr const char* kScores =
       "10\r\n\"Ann\",\"12-20-2020\",730\r\n\"Bob\",\"12-19-2020\",410\r\n"
@@ -66,38 +48,19 @@ class GameDir {
   static constexpr const char* kLeader = "730,\"Ann\"\r\n";
   static constexpr const char* kLastMonth = "1250,\"Old Champ\"\r\n";
   static constexpr const char* kLog = "Ann entered the game at 10:00:00 on 12-20-2020\r\n";
-
- private:
-  tangloom::testing::TempWorkDir root_;
-  std::string game_;
 };
 
-struct Outcome {
-  int status = -1;  // the exit status; -1 when a signal ended it
-  std::string out, err;
-};
+/// How a run ended and what it wrote.
+using Outcome = tangloom::testing::ChildRun;
 
-/// One run of a program in its own process group, so that a kill takes its
-/// children too.
-class Process {
- public:
-  /// `env`: NAME=VALUE entries added to the test's own environment.
-  Process(const std::string& program, const std::vector<std::string>& args,
-          const std::string& directory, const std::vector<std::string>& env = {});
-
-  /// Starts it; `input` is waiting on its standard input, which stays open
-  /// (a caller who stays on the line) until it ends.
-  void Start(std::string_view input);
-  /// Reads its output until it ends; a guard kills it after `guardSeconds`.
-  Outcome Finish(double guardSeconds = 30);
-  /// SIGKILL to it and its children, then what it had written.
-  Outcome Kill();
-  pid_t pid() const { return child_.pid(); }
-
- private:
-  tangloom::testing::ChildSetup setup_;
-  tangloom::testing::Child child_;  // killed, with its group, if still running at the end
-};
+/// `program` with `args` as a sysop runs it in `directory`: `input` waiting
+/// on its standard input, which stays open until it ends (a caller who stays
+/// on the line), its output captured, in a process group of its own so that
+/// a kill takes its children too. `env`: NAME=VALUE entries over the test's
+/// own environment. Start it as a Child.
+ChildSetup Program(const std::string& program, std::vector<std::string> args,
+                   const std::string& directory, std::vector<std::string> env = {},
+                   std::string input = "");
 
 /// Environment entries that preload the fault layer with `faults` (see
 /// fault_shim.cc); each failure it makes is noted in `log`.

@@ -18,7 +18,7 @@
 #include "door/testing/harness.h"
 #include "faults/data_files.h"
 #include "faults/programs.h"
-#include "testing/sample_game.h"
+#include "testing/game_dir.h"
 
 namespace tangloom::faults {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "platform/testing/fakes.h"
 #include "testing/child.h"
-#include "testing/sample_game.h"
+#include "testing/game_dir.h"
 
 namespace tangloom::game::testing {
 namespace {

@@ -400,14 +400,21 @@ std::vector<std::string> ClockEnv(const ClockSettings& clock, std::vector<std::s
   return PreloadEnv(TANGLOOM_CLOCK_LAYER, std::move(settings));
 }
 
+ChildRun Child::Finish(double seconds) {
+  const bool inTime = Wait(seconds).has_value();
+  if (!inTime) Kill();  // a guard against a program left waiting
+  ChildRun run{exitCode(), out(), err(), inTime};
+  if (!inTime) run.err += "\n[killed: did not end in time]";
+  return run;
+}
+
 ChildRun RunChild(ChildSetup setup, double seconds) {
   setup.capture = true;
-  Child child(setup);
-  if (!child.Wait(seconds)) {
+  ChildRun run = Child(setup).Finish(seconds);
+  if (!run.inTime) {
     ADD_FAILURE() << setup.argv[0] << " did not end within " << seconds << " seconds";
-    child.Kill();
   }
-  return {child.exitCode(), child.out(), child.err()};
+  return run;
 }
 
 }  // namespace tangloom::testing

@@ -26,21 +26,23 @@ enum class ProcessGroup {
   kSession,    // a session of its own, as a BBS starts a door
 };
 
+// Every member has a default, so that a setup reads as designated
+// initializers of what it changes.
 struct ChildSetup {
   /// The program's path, then its arguments.
-  std::vector<std::string> argv;
+  std::vector<std::string> argv = {};
   /// The name the program is given as argv[0] (its path when empty).
-  std::string name;
+  std::string name = {};
   /// Where it runs (the test's current directory when empty).
-  std::string directory;
+  std::string directory = {};
   /// NAME=VALUE entries over the test's own environment; they win.
-  std::vector<std::string> env;
+  std::vector<std::string> env = {};
   /// (child fd, parent fd): descriptors the child gets. Every other one is
   /// closed; 0, 1 and 2 are /dev/null unless mapped, given input or captured.
-  std::vector<std::pair<int, int>> fds;
+  std::vector<std::pair<int, int>> fds = {};
   /// Bytes waiting on standard input, a pipe that stays open until the child
   /// ends (a caller who stays on the line). They must fit the pipe.
-  std::optional<std::string> input;
+  std::optional<std::string> input = {};
   /// Standard output and error read into out() and err() while waiting.
   bool capture = false;
   ProcessGroup group = ProcessGroup::kInherited;
@@ -79,6 +81,12 @@ struct ClockSettings {
 std::vector<std::string> ClockEnv(const ClockSettings& clock,
                                   std::vector<std::string> settings = {});
 
+struct ChildRun {
+  int status = -1;  // the exit status; -1 when a signal ended it
+  std::string out, err;
+  bool inTime = true;  // it ended within the wait; killed otherwise
+};
+
 class Child {
  public:
   Child() = default;
@@ -102,6 +110,10 @@ class Child {
   /// end as Wait gives it.
   int Kill();
   void Signal(int sig);
+  /// Waits for the end as Wait does; one still running after `seconds` is
+  /// killed (its group too), and "[killed: did not end in time]" ends its
+  /// err.
+  ChildRun Finish(double seconds = 30);
 
   pid_t pid() const { return pid_; }
   bool running() const { return pid_ > 0 && !ended_; }
@@ -126,11 +138,6 @@ class Child {
   int status_ = 0;
   rusage usage_{};
   std::string out_, err_;
-};
-
-struct ChildRun {
-  int status = -1;  // the exit status; -1 when a signal ended it
-  std::string out, err;
 };
 
 /// Runs the program to its end with its output captured. One still running

@@ -10,7 +10,7 @@
 
 #include "testing/child.h"
 #include "testing/clock.h"
-#include "testing/sample_game.h"
+#include "testing/game_dir.h"
 #include "testing/temp_dir.h"
 
 namespace tangloom::testing {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "testing/sample_game.h"
+#include "testing/game_dir.h"
 #include "util/test_support.h"
 
 namespace tangloom::util {

@@ -14,7 +14,7 @@
 
 #include "common/league_packet.h"
 #include "testing/child.h"
-#include "testing/sample_game.h"
+#include "testing/game_dir.h"
 #include "testing/temp_dir.h"
 #include "util/test_support.h"
 #include "util/utility.h"

@@ -2,8 +2,7 @@
 #include "util/test_support.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <optional>
 
 #include "util/utility.h"
 
@@ -18,23 +17,21 @@ void GameDirTest::SetUp() {
 }
 
 std::string GameDirTest::PathOf(const std::string& name) const {
-  return dir_ + "/" + name;
+  return game_.File(name);
 }
 
 void GameDirTest::WriteFile(const std::string& name, const std::string& bytes) const {
-  std::ofstream file(PathOf(name), std::ios::binary | std::ios::trunc);
-  file << bytes;
-  ASSERT_TRUE(file.good()) << name;
+  game_.Write(name, bytes);
 }
 
 std::string GameDirTest::ReadFile(const std::string& name) const {
-  std::ifstream file(PathOf(name), std::ios::binary);
-  EXPECT_TRUE(file.is_open()) << name << " is missing";
-  return std::string(std::istreambuf_iterator<char>(file), {});
+  const std::optional<std::string> bytes = game_.ReadIfThere(name);
+  EXPECT_TRUE(bytes) << name << " is missing";
+  return bytes.value_or("");
 }
 
 bool GameDirTest::Exists(const std::string& name) const {
-  return std::filesystem::exists(PathOf(name));
+  return game_.Exists(name);
 }
 
 std::map<std::string, std::string> GameDirTest::Snapshot() const {

@@ -12,7 +12,7 @@
 
 #include "common/datetime.h"
 #include "testing/clock.h"
-#include "testing/temp_dir.h"
+#include "testing/game_dir.h"
 #include "util/game_dir.h"
 
 namespace tangloom::util {
@@ -40,8 +40,8 @@ class GameDirTest : public ::testing::Test {
   /// Runs the utility in the directory with `clock_`, `out_`, `err_`.
   int Run(const std::vector<std::string>& args);
 
-  tangloom::testing::TempDir temp_;
-  std::string dir_ = temp_.path();
+  tangloom::testing::GameDir game_;  // empty
+  std::string dir_ = game_.path();
   ClockSource clock_;
   bool terminal_ = false;
   bool utf8_ = false;
