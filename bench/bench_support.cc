@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -147,10 +146,6 @@ Ended RunUtility(const GameDir& dir, const std::string& mode, double* seconds) {
   *seconds = Now() - start;
   if (ended.status != 0) Fail("tglaux " + mode + " ended with " + std::to_string(ended.status));
   return ended;
-}
-
-double Now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 Spread SpreadOf(std::vector<double> values) {

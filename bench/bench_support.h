@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "testing/child.h"
+#include "testing/clock.h"
 #include "testing/game_dir.h"
 
 namespace tangloom::bench {
@@ -57,7 +58,7 @@ Ended Reap(testing::Child& child);
 /// Runs "tglaux MODE" in `dir` (output dropped); wall seconds in `seconds`.
 Ended RunUtility(const GameDir& dir, const std::string& mode, double* seconds);
 
-double Now();  // seconds on a steady clock
+using testing::Now;  // seconds on a steady clock
 
 struct Spread {
   double median, p90, max;

@@ -5,7 +5,6 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,12 +36,6 @@ void IgnoreSigpipe() {
 }
 
 }  // namespace
-
-double Now() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
 
 Caller::Caller(int fd, bool telnet, bool utf8) : fd_(fd), telnet_(telnet), screen_(utf8) {
   IgnoreSigpipe();

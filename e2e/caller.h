@@ -14,6 +14,7 @@
 
 #include "e2e/caller_screen.h"
 #include "testing/child.h"
+#include "testing/clock.h"
 
 namespace tangloom::e2e {
 
@@ -93,7 +94,6 @@ Child Spawn(ChildSetup setup);
 using tangloom::testing::BuildDir;
 using tangloom::testing::ProgramPath;
 
-/// Monotonic seconds.
-double Now();
+using tangloom::testing::Now;  // monotonic seconds
 
 }  // namespace tangloom::e2e

@@ -191,10 +191,7 @@ DoorCall::DoorCall(const GameDir& dir, const CallOptions& options) {
 }
 
 void WriteRemoteDoorSys(const GameDir& dir, const std::string& caller) {
-  std::vector<std::string> lines = Lines(dir.Read("DOOR.SYS"));
-  lines.at(0) = "COM1:";
-  lines.at(9) = caller;
-  dir.Write("DOOR.SYS", WithCrlf(lines));
+  dir.Write("DOOR.SYS", dir.RemoteDoorSys(caller));
 }
 
 }  // namespace tangloom::e2e

@@ -10,6 +10,12 @@
 
 namespace tangloom::testing {
 
+double Now() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
 ClockReading ReadingAt(double moment) {
   const time_t whole = static_cast<time_t>(std::floor(moment));
   tm utc{};

@@ -19,6 +19,10 @@ std::string Today();
 int ThisMonth();
 int MinuteOfDay();
 
+/// Seconds on the steady clock, for what a test itself waits for and
+/// measures; never the day its programs live in.
+double Now();
+
 /// A clock that starts at `start` and moves on by `stepSeconds` at every
 /// reading.
 std::function<ClockReading()> SteppingClock(ClockReading start, double stepSeconds);

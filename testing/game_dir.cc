@@ -7,7 +7,6 @@
 #include <iterator>
 #include <regex>
 #include <set>
-#include <stdexcept>
 
 namespace tangloom::testing {
 
@@ -71,11 +70,7 @@ GameDir::GameDir(const std::string& sub) : path_(sub.empty() ? root_.path() : ro
 }
 
 void GameDir::Write(const std::string& name, std::string_view bytes) const {
-  const fs::path file = File(name);
-  fs::create_directories(file.parent_path());
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out.flush()) throw std::runtime_error("cannot write test file " + file.string());
+  WriteFile(File(name), bytes);
 }
 
 std::string GameDir::Read(const std::string& name) const {
@@ -111,11 +106,15 @@ void GameDir::Caller(const std::string& caller) const {
   Write("DOOR.SYS", SampleDoorSys(caller));
 }
 
-std::string GameDir::RemoteNode(const std::string& node, const std::string& caller) const {
+std::string GameDir::RemoteDoorSys(const std::string& caller) const {
   std::vector<std::string> doorSys = Lines(Read("DOOR.SYS"));
   doorSys.at(0) = "COM1:";
   doorSys.at(9) = caller;
-  Write(node + "/DOOR.SYS", WithCrlf(doorSys));
+  return WithCrlf(doorSys);
+}
+
+std::string GameDir::RemoteNode(const std::string& node, const std::string& caller) const {
+  Write(node + "/DOOR.SYS", RemoteDoorSys(caller));
   std::vector<std::string> config = Lines(Read("door.cfg"));
   config.at(0) = node + "/DOOR.SYS";
   Write(node + "/door.cfg", WithCrlf(config));

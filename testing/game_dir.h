@@ -60,6 +60,9 @@ class GameDir {
                  int wordsPerList = 100) const;
   /// DOOR.SYS of the sample with `caller` on line 10.
   void Caller(const std::string& caller) const;
+  /// The directory's DOOR.SYS for a remote call by `caller`: line 1
+  /// "COM1:", line 10 `caller`, the rest as it is.
+  std::string RemoteDoorSys(const std::string& caller) const;
   /// A node's drop file and door configuration, as a BBS writes them:
   /// `node`/door.cfg names `node`/DOOR.SYS, whose caller is `caller` on
   /// COM1 (the directory's DOOR.SYS otherwise). Returns the configuration's

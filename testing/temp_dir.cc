@@ -28,11 +28,7 @@ TempDir::~TempDir() {
 }
 
 void TempDir::Write(const std::string& name, std::string_view bytes) const {
-  const fs::path file = File(name);
-  fs::create_directories(file.parent_path());
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out.flush()) throw std::runtime_error("cannot write test file " + file.string());
+  WriteFile(File(name), bytes);
 }
 
 std::string TempDir::Read(const std::string& name) const {
@@ -56,6 +52,14 @@ std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const std::string& path, std::string_view bytes) {
+  const fs::path file = path;
+  fs::create_directories(file.parent_path());
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out.flush()) throw std::runtime_error("cannot write test file " + file.string());
 }
 
 }  // namespace tangloom::testing

@@ -41,5 +41,8 @@ class TempWorkDir : public TempDir {
 
 /// A whole file's bytes; throws when it cannot be read.
 std::string ReadFile(const std::string& path);
+/// Writes a whole file (bytes as given), making the directories it is in;
+/// throws when it cannot.
+void WriteFile(const std::string& path, std::string_view bytes);
 
 }  // namespace tangloom::testing

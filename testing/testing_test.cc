@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -64,6 +65,38 @@ TEST(SampleGame, CopiesTheSampleAndNamesTheCaller) {
   EXPECT_EQ(Lines(game.Read("node2/door.cfg")).at(0), "node2/DOOR.SYS");
 }
 
+TEST(GameDir, HoldsTheGameBesideWhatIsNotTheGames) {
+  std::string root;
+  {
+    GameDir dir("game");
+    root = dir.Outside("");
+    EXPECT_EQ(dir.path(), root + "game");
+    EXPECT_EQ(dir.File("score.dat"), root + "game/score.dat");
+    dir.Configure(3, 11, "n", 250);
+    EXPECT_EQ(dir.Read("sysop.cfg"), "3\r\n5\r\n250\r\n11\r\nn\r\nbullcol.ans\r\nbullmono.txt\r\n");
+    dir.Remove("sysop.cfg");
+    EXPECT_EQ(dir.ReadIfThere("sysop.cfg"), std::nullopt);
+    EXPECT_THROW(dir.Read("sysop.cfg"), std::runtime_error);
+  }
+  EXPECT_FALSE(std::filesystem::exists(root));
+}
+
+TEST(GameDir, LeftoversAreWhatNeitherTheInstallationNorTheDataFilesAre) {
+  GameDir dir;
+  for (const char* name : {"score.dat", "WORD12.TXT", "README", "tangloom.err.1",
+                           "history/2026-11.dat", "history/2026-11.2.dat"}) {
+    dir.Write(name, "x");
+  }
+  EXPECT_EQ(dir.Leftovers(), std::vector<std::string>{});
+  for (const char* name : {".score.dat.tmp", "history/2026-11.dat.tmp", "WORDS.TXT"}) {
+    dir.Write(name, "x");
+  }
+  std::vector<std::string> left = dir.Leftovers();
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left,
+            (std::vector<std::string>{".score.dat.tmp", "WORDS.TXT", "history/2026-11.dat.tmp"}));
+}
+
 TEST(Child, RunsInItsDirectoryWithInputEnvironmentAndCapturedOutput) {
   TempDir dir;
   setenv("TANGLOOM_CHILD_TEST", "inherited", 1);
@@ -115,6 +148,16 @@ TEST(Child, RunChildFailsTheTestInsteadOfHanging) {
   ChildRun run;
   EXPECT_NONFATAL_FAILURE(run = RunChild(setup, 0.05), "did not end within");
   EXPECT_EQ(run.status, -1);
+}
+
+TEST(Child, FinishKillsOneLeftWaitingAndSaysSo) {
+  ChildSetup setup;
+  setup.argv = {"/bin/sh", "-c", "echo started >&2; exec sleep 60"};
+  setup.capture = true;
+  const ChildRun run = Child(setup).Finish(0.5);
+  EXPECT_FALSE(run.inTime);
+  EXPECT_EQ(run.status, -1);
+  EXPECT_EQ(run.err, "started\n\n[killed: did not end in time]");
 }
 
 TEST(Child, ForkRunsAPieceOfTheTest) {
