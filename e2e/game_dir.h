@@ -22,6 +22,7 @@ using tangloom::testing::TempDir;
 using tangloom::testing::ThisMonth;
 using tangloom::testing::Today;
 using tangloom::testing::WithCrlf;
+using tangloom::testing::WriteFile;
 
 /// A copy of the sample installation (or of another game directory).
 using GameDir = tangloom::testing::SampleGame;

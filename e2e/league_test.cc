@@ -28,8 +28,6 @@ namespace tangloom::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-using tangloom::testing::Child;
-using tangloom::testing::ChildSetup;
 
 constexpr const char* kBinkd = "/usr/sbin/binkd";
 constexpr double kStepSeconds = 20;

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <regex>
@@ -26,7 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using tangloom::testing::ChildRun;
-using tangloom::testing::ChildSetup;
 
 // 15 December 2026, noon: inside the sample's scoring month (reset month 12).
 constexpr const char* kWallStart = "TANGLOOM_WALL_START=1797336000";
@@ -108,7 +106,7 @@ class Site {
 };
 
 void GameDirWrite(const std::string& dir, const std::string& name, const std::string& bytes) {
-  std::ofstream(dir + "/" + name, std::ios::binary) << bytes;
+  WriteFile(dir + "/" + name, bytes);
 }
 
 std::string Crlf(const std::vector<std::string>& lines) {

@@ -15,8 +15,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 
@@ -184,9 +182,8 @@ TEST(FileModeTest, TemporariesHaveTheirFinalModeFromTheStart) {
     door = RunDoor(dir, kQuitAtOnce, WatchEnv({"TANGLOOM_CREATE_LOG=" + log}));
   }
   EXPECT_EQ(door.status, 0) << door.err;
-  std::ifstream in(log);
   const std::map<std::string, mode_t> created =
-      CreatedModes(std::string(std::istreambuf_iterator<char>(in), {}));
+      CreatedModes(tangloom::testing::ReadFileIfThere(log).value_or(""));
   const std::map<std::string, mode_t> expected = {
       {"temporary of DOOR.SYS", 0600}, {"temporary of score.dat", 0640}, {"tangloom.lck", 0600}};
   for (const auto& [name, mode] : expected) {

@@ -9,9 +9,7 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 
 #include "faults/data_files.h"
@@ -41,8 +39,7 @@ std::vector<std::string> Env(const GameDir& dir, const std::string& faults) {
 
 // The failures the layer made, one "OP PATH" line each.
 std::string FaultLog(const GameDir& dir) {
-  std::ifstream in(dir.Outside("faults.log"));
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  return tangloom::testing::ReadFileIfThere(dir.Outside("faults.log")).value_or("");
 }
 
 void ExpectNothingLeft(const GameDir& dir) {

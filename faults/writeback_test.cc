@@ -11,8 +11,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 
 #include "door/testing/harness.h"
@@ -58,9 +56,7 @@ std::string Fixture(const std::string& name) {
 }
 
 std::string ReadOr(const std::string& path, const std::string& missing) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return missing;
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  return tangloom::testing::ReadFileIfThere(path).value_or(missing);
 }
 
 enum class Fault { kDiskFull, kReadOnlyNode };

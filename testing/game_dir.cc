@@ -3,8 +3,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <regex>
 #include <set>
 
@@ -78,9 +76,7 @@ std::string GameDir::Read(const std::string& name) const {
 }
 
 std::optional<std::string> GameDir::ReadIfThere(const std::string& name) const {
-  std::ifstream in(File(name), std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  return ReadFileIfThere(File(name));
 }
 
 bool GameDir::Exists(const std::string& name) const {

@@ -49,8 +49,14 @@ TempWorkDir::~TempWorkDir() {
 }
 
 std::string ReadFile(const std::string& path) {
+  std::optional<std::string> bytes = ReadFileIfThere(path);
+  if (!bytes) throw std::runtime_error("cannot read " + path);
+  return *std::move(bytes);
+}
+
+std::optional<std::string> ReadFileIfThere(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
+  if (!in) return std::nullopt;
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 

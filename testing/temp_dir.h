@@ -2,6 +2,7 @@
 // Temporary directories for tests: made fresh, removed with everything in them.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,8 @@ class TempWorkDir : public TempDir {
 
 /// A whole file's bytes; throws when it cannot be read.
 std::string ReadFile(const std::string& path);
+/// A whole file's bytes; nullopt when it cannot be read (is not there).
+std::optional<std::string> ReadFileIfThere(const std::string& path);
 /// Writes a whole file (bytes as given), making the directories it is in;
 /// throws when it cannot.
 void WriteFile(const std::string& path, std::string_view bytes);

@@ -40,11 +40,7 @@ std::string Slurp(const std::string& path) {
 }
 
 void Put(const std::string& path, const std::string& bytes) {
-  fs::create_directories(fs::path(path).parent_path());
-  FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr) << path;
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
+  tangloom::testing::WriteFile(path, bytes);
 }
 
 std::string ScoreFile(const std::vector<std::tuple<std::string, std::string, int>>& rows) {
