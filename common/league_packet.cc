@@ -234,14 +234,18 @@ struct PacketWriter::State {
   z_stream z{};
   std::function<void(std::string_view)> out;
   std::string chunk;
-  // The compressing thread and the pieces waiting for it, in order.
+  // In the background one thread hashes the pieces and the next compresses
+  // them, each taking them in order from the one before.
   bool background = false;
-  std::thread worker;
+  std::thread hasher;
+  std::thread compressor;
   std::mutex mutex;
   std::condition_variable changed;
-  std::deque<std::string> queue;
+  std::deque<std::string> toHash;
+  std::deque<std::string> toCompress;
   std::vector<std::string> spare;
-  bool last = false;
+  bool last = false;     // every piece is handed over
+  bool signed_ = false;  // the signature is handed to the compressor
   bool stop = false;
   std::exception_ptr failure;
 
@@ -260,43 +264,93 @@ struct PacketWriter::State {
     } while (z.avail_out == 0 || (flush == Z_FINISH && status != Z_STREAM_END));
   }
 
-  // A piece of the signed bytes: hashed and compressed.
-  void Take(std::string_view piece) {
+  void Hash(std::string_view piece) {
     crypto_sign_update(&sign, reinterpret_cast<const unsigned char*>(piece.data()), piece.size());
+  }
+
+  std::string Signature() {
+    unsigned char signature[kSignature];
+    crypto_sign_final_create(&sign, signature, nullptr, key.data());
+    return std::string(reinterpret_cast<const char*>(signature), kSignature);
+  }
+
+  // A piece of the signed bytes, without the threads.
+  void Take(std::string_view piece) {
+    Hash(piece);
     Deflate(piece, Z_NO_FLUSH);
   }
 
-  // After the last piece: the signature, then the end of the stream.
-  void End() {
-    unsigned char signature[kSignature];
-    crypto_sign_final_create(&sign, signature, nullptr, key.data());
-    Deflate(std::string_view(reinterpret_cast<const char*>(signature), kSignature), Z_FINISH);
+  // After the last piece, without the threads: the signature, then the end
+  // of the stream.
+  void End() { Deflate(Signature(), Z_FINISH); }
+
+  template <typename Body>
+  void Guarded(Body body) {
+    try {
+      body();
+    } catch (...) {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (!failure) failure = std::current_exception();
+      changed.notify_all();
+    }
   }
 
-  void Run() {
-    try {
+  void RunHasher() {
+    Guarded([&] {
       for (;;) {
         std::string piece;
         {
           std::unique_lock<std::mutex> lock(mutex);
-          changed.wait(lock, [&] { return stop || last || !queue.empty(); });
-          if (stop) return;
-          if (queue.empty()) break;
-          piece = std::move(queue.front());
-          queue.pop_front();
-          changed.notify_all();
+          changed.wait(lock, [&] { return stop || failure || last || !toHash.empty(); });
+          if (stop || failure) return;
+          if (toHash.empty()) break;
+          piece = std::move(toHash.front());
+          toHash.pop_front();
         }
-        Take(piece);
+        changed.notify_all();
+        Hash(piece);
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return stop || failure || toCompress.size() < 2; });
+        if (stop || failure) return;
+        toCompress.push_back(std::move(piece));
+        lock.unlock();
+        changed.notify_all();
+      }
+      std::string signature = Signature();
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        toCompress.push_back(std::move(signature));
+        signed_ = true;
+      }
+      changed.notify_all();
+    });
+  }
+
+  void RunCompressor() {
+    Guarded([&] {
+      for (;;) {
+        std::string piece;
+        {
+          std::unique_lock<std::mutex> lock(mutex);
+          changed.wait(lock, [&] { return stop || failure || signed_ || !toCompress.empty(); });
+          if (stop || failure) return;
+          if (toCompress.empty()) break;
+          piece = std::move(toCompress.front());
+          toCompress.pop_front();
+        }
+        changed.notify_all();
+        Deflate(piece, Z_NO_FLUSH);
         piece.clear();
         std::lock_guard<std::mutex> lock(mutex);
         spare.push_back(std::move(piece));
       }
-      End();
-    } catch (...) {
-      std::lock_guard<std::mutex> lock(mutex);
-      failure = std::current_exception();
-      changed.notify_all();
-    }
+      Deflate({}, Z_FINISH);
+    });
+  }
+
+  void Join() {
+    if (hasher.joinable()) hasher.join();
+    if (compressor.joinable()) compressor.join();
   }
 };
 
@@ -346,20 +400,19 @@ PacketWriter::PacketWriter(const PacketHeader& h, uint64_t records, uint64_t tex
   Plain(fields);
   if (background) {
     state_->background = true;
-    state_->worker = std::thread([s = state_.get()] { s->Run(); });
+    state_->hasher = std::thread([s = state_.get()] { s->RunHasher(); });
+    state_->compressor = std::thread([s = state_.get()] { s->RunCompressor(); });
   }
 }
 
 PacketWriter::~PacketWriter() {
   State& s = *state_;
-  if (s.worker.joinable()) {
-    {
-      std::lock_guard<std::mutex> lock(s.mutex);
-      s.stop = true;
-    }
-    s.changed.notify_all();
-    s.worker.join();
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.stop = true;
   }
+  s.changed.notify_all();
+  s.Join();
   deflateEnd(&s.z);
 }
 
@@ -413,9 +466,9 @@ void PacketWriter::Flush(bool last) {
   }
   std::unique_lock<std::mutex> lock(s.mutex);
   // Two pieces waiting at most: the memory stays a few pieces.
-  s.changed.wait(lock, [&] { return s.failure || s.queue.size() < 2; });
+  s.changed.wait(lock, [&] { return s.failure || s.toHash.size() < 2; });
   if (s.failure) std::rethrow_exception(s.failure);
-  s.queue.push_back(std::move(pending_));
+  s.toHash.push_back(std::move(pending_));
   pending_ = std::string();
   if (!s.spare.empty()) {
     pending_ = std::move(s.spare.back());
@@ -426,7 +479,7 @@ void PacketWriter::Flush(bool last) {
   lock.unlock();
   s.changed.notify_all();
   if (last) {
-    s.worker.join();
+    s.Join();
     if (s.failure) std::rethrow_exception(s.failure);
   }
 }
