@@ -461,6 +461,38 @@ std::optional<Kept> ReadKept(const std::string& path) {
   return KeptStream(path).kept;
 }
 
+// A member's month as the hub keeps it: a first line of sequence, digest,
+// number of records and bytes of their names and dates, then one record per
+// player in the standings order (without the BBS name).
+std::string KeptText(const league::PacketHeader& header,
+                     const std::vector<league::RecordView>& records, const std::string& digest) {
+  // One BBS's players: the standings order without the BBS name.
+  struct Keyed {
+    int32_t score;
+    int date;
+    const league::RecordView* record;
+  };
+  std::vector<Keyed> order;
+  order.reserve(records.size());
+  for (const league::RecordView& r : records) order.push_back({r.score, DateKey(r.date), &r});
+  std::sort(order.begin(), order.end(), [](const Keyed& a, const Keyed& b) {
+    if (a.score != b.score) return a.score > b.score;
+    if (a.date != b.date) return a.date < b.date;
+    return a.record->name < b.record->name;
+  });
+  uint64_t textBytes = 0;
+  for (const league::RecordView& r : records) textBytes += r.name.size() + r.date.size();
+  std::string text = WriteRecord({Field::Text(std::to_string(header.sequence)), Field::Text(digest),
+                                  Field::Integer(static_cast<int64_t>(order.size())),
+                                  Field::Integer(static_cast<int64_t>(textBytes))});
+  text.reserve(text.size() + textBytes + order.size() * 24);
+  for (const Keyed& k : order) {
+    const league::RecordView& r = *k.record;
+    AppendRecord(text, {r.name}, r.score, r.date, r.leagueWords);
+  }
+  return text;
+}
+
 // What one toss did, for the hub's rebuild.
 struct TossResult {
   std::vector<std::string> monthsChanged;
@@ -490,28 +522,15 @@ class Toss {
     // The hub's hundreds of packets: the next ones are read, inflated and
     // verified by a thread of their own while this one is stored. Nothing
     // there changes a file; what is taken and in what order stays here.
+    // Two readers, each taking every other packet and keeping two ready.
+    constexpr size_t kReaders = 2;
     std::mutex mutex;
     std::condition_variable changed;
-    std::deque<std::unique_ptr<Arrival>> ready;
+    std::deque<std::unique_ptr<Arrival>> ready[kReaders];
     bool stop = false;
-    std::thread reader([&] {
-      for (const std::string& name : names) {
-        std::unique_ptr<Arrival> a;
-        try {
-          a = Prepare(inbound + "/" + name, name);
-        } catch (...) {
-          a = std::make_unique<Arrival>();
-          a->failure = std::current_exception();
-        }
-        std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [&] { return stop || ready.size() < 2; });
-        if (stop) return;
-        ready.push_back(std::move(a));
-        changed.notify_all();
-      }
-    });
+    std::vector<std::thread> readers;
     struct Joined {
-      std::thread& thread;
+      std::vector<std::thread>& threads;
       std::mutex& mutex;
       bool& stop;
       std::condition_variable& changed;
@@ -521,16 +540,35 @@ class Toss {
           stop = true;
         }
         changed.notify_all();
-        thread.join();
+        for (std::thread& t : threads) t.join();
       }
-    } joined{reader, mutex, stop, changed};
+    } joined{readers, mutex, stop, changed};
+    for (size_t k = 0; k < kReaders; ++k) {
+      readers.emplace_back([&, k] {
+        for (size_t i = k; i < names.size(); i += kReaders) {
+          std::unique_ptr<Arrival> a;
+          try {
+            a = Prepare(inbound + "/" + names[i], names[i]);
+          } catch (...) {
+            a = std::make_unique<Arrival>();
+            a->failure = std::current_exception();
+          }
+          std::unique_lock<std::mutex> lock(mutex);
+          changed.wait(lock, [&] { return stop || ready[k].size() < 2; });
+          if (stop) return;
+          ready[k].push_back(std::move(a));
+          changed.notify_all();
+        }
+      });
+    }
     for (size_t i = 0; i < names.size(); ++i) {
       std::unique_ptr<Arrival> a;
+      std::deque<std::unique_ptr<Arrival>>& next = ready[i % kReaders];
       {
         std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [&] { return !ready.empty(); });
-        a = std::move(ready.front());
-        ready.pop_front();
+        changed.wait(lock, [&] { return !next.empty(); });
+        a = std::move(next.front());
+        next.pop_front();
       }
       changed.notify_all();
       Take(*a);
@@ -546,7 +584,7 @@ class Toss {
     std::vector<league::RecordView> records;
     records.reserve(packet.records.size());
     for (const LeagueRecord& r : packet.records) records.push_back(league::RecordView::Of(r));
-    Store(packet.header, records, self, plainDigest, "");
+    Store(packet.header, KeptText(packet.header, records, plainDigest), self, plainDigest, "");
   }
 
  private:
@@ -560,8 +598,9 @@ class Toss {
     league::SignedPlain plain;
     const Member* sender = nullptr;
     std::unique_ptr<league::PacketReader> reader;
-    // A scores packet's records, as they lie in `plain`.
-    std::vector<league::RecordView> records;
+    // A scores packet's month as the hub keeps it, and what names the packet.
+    std::string kept;
+    std::string digest;
     std::exception_ptr failure;
   };
 
@@ -600,9 +639,13 @@ class Toss {
       a->reader = std::make_unique<league::PacketReader>(a->plain, a->sender->key);
       CheckHeader(a->reader->header(), *a->sender);
       if (a->reader->header().kind == PacketKind::kScores) {
-        a->records.reserve(a->reader->count());
+        // The records as they lie in the plain bytes: no copies.
+        std::vector<league::RecordView> records;
+        records.reserve(a->reader->count());
         league::RecordView r;
-        while (a->reader->Next(r)) a->records.push_back(r);
+        while (a->reader->Next(r)) records.push_back(r);
+        a->digest = league::PlainDigest(a->plain.plain);
+        a->kept = KeptText(a->reader->header(), records, a->digest);
       }
     } catch (const PacketError& e) {
       return refuse(e.what());
@@ -623,7 +666,7 @@ class Toss {
         // Written as it is read: a table of millions is never held whole.
         StoreStandings(*a.reader, a.name);
       } else {
-        Store(a.reader->header(), a.records, *a.sender, league::PlainDigest(a.plain.plain), a.name);
+        Store(a.reader->header(), a.kept, *a.sender, a.digest, a.name);
       }
     } catch (const PacketError& e) {
       return Bad(a.path, a.name, e.what());
@@ -674,8 +717,8 @@ class Toss {
     run_.Log("bad " + name + ": " + why);
   }
 
-  void Store(const league::PacketHeader& header, const std::vector<league::RecordView>& records,
-             const Member& sender, const std::string& digest, const std::string& name) {
+  void Store(const league::PacketHeader& header, const std::string& text, const Member& sender,
+             const std::string& digest, const std::string& name) {
     const std::string month = header.month;
     const std::string dir = MonthDir(run_, month);
     const std::string file = dir + "/" + sender.address.Key() + ".dat";
@@ -690,31 +733,6 @@ class Toss {
         if (kept->digest != digest) Aside(name, sender, header.sequence);
         return;
       }
-    }
-    // One BBS's players: the standings order without the BBS name.
-    struct Keyed {
-      int32_t score;
-      int date;
-      const league::RecordView* record;
-    };
-    std::vector<Keyed> order;
-    order.reserve(records.size());
-    for (const league::RecordView& r : records) order.push_back({r.score, DateKey(r.date), &r});
-    std::sort(order.begin(), order.end(), [](const Keyed& a, const Keyed& b) {
-      if (a.score != b.score) return a.score > b.score;
-      if (a.date != b.date) return a.date < b.date;
-      return a.record->name < b.record->name;
-    });
-    uint64_t textBytes = 0;
-    for (const league::RecordView& r : records) textBytes += r.name.size() + r.date.size();
-    std::string text =
-        WriteRecord({Field::Text(std::to_string(header.sequence)), Field::Text(digest),
-                     Field::Integer(static_cast<int64_t>(order.size())),
-                     Field::Integer(static_cast<int64_t>(textBytes))});
-    text.reserve(text.size() + textBytes + order.size() * 24);
-    for (const Keyed& k : order) {
-      const league::RecordView& r = *k.record;
-      AppendRecord(text, {r.name}, r.score, r.date, r.leagueWords);
     }
     MakeDirectories(dir);
     // Marked before it changes: a toss killed before the standings are
