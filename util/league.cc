@@ -813,7 +813,7 @@ class Toss {
     ReplaceFileWith(target, [&](ReplacementWriter& out) {
       out.Write(WriteRecord(
           {Field::Text(h.league), Field::Text(h.month), Field::Text(std::to_string(h.sequence))}));
-      LeagueRecord r;
+      league::RecordView r;
       std::string line;
       while (reader.Next(r)) {
         line.clear();
