@@ -519,11 +519,14 @@ class Toss {
       for (const std::string& name : names) Take(*Prepare(inbound + "/" + name, name));
       return result_;
     }
-    // The hub's hundreds of packets: the next ones are read, inflated and
-    // verified by a thread of their own while this one is stored. Nothing
-    // there changes a file; what is taken and in what order stays here.
-    // Two readers, each taking every other packet and keeping two ready.
+    // The hub's hundreds of packets: the next ones are read, inflated,
+    // verified and sorted by two readers, each taking every other packet,
+    // while this one is stored. Nothing there changes a file; what is taken,
+    // and in what order, stays here. A reader keeps at most two ready, and
+    // only one once the readers hold kMostHeld bytes: big packets wait.
     constexpr size_t kReaders = 2;
+    constexpr size_t kMostHeld = 48u << 20;
+    size_t held = 0;
     std::mutex mutex;
     std::condition_variable changed;
     std::deque<std::unique_ptr<Arrival>> ready[kReaders];
@@ -554,8 +557,11 @@ class Toss {
             a->failure = std::current_exception();
           }
           std::unique_lock<std::mutex> lock(mutex);
-          changed.wait(lock, [&] { return stop || ready[k].size() < 2; });
+          changed.wait(lock, [&] {
+            return stop || ready[k].empty() || (ready[k].size() < 2 && held < kMostHeld);
+          });
           if (stop) return;
+          held += a->plain.plain.size() + a->kept.size();
           ready[k].push_back(std::move(a));
           changed.notify_all();
         }
@@ -569,6 +575,7 @@ class Toss {
         changed.wait(lock, [&] { return !next.empty(); });
         a = std::move(next.front());
         next.pop_front();
+        held -= a->plain.plain.size() + a->kept.size();
       }
       changed.notify_all();
       Take(*a);
