@@ -153,6 +153,14 @@ void League(int players, int members, std::FILE* report) {
     std::fclose(text);
   }
   const double sort = Shell("sort -o " + hub.File("sorted.txt") + " " + hub.File("records.txt"));
+  // LEAGUE_BENCH_KEEP=DIR: the hub as it stands before its toss, copied to
+  // DIR/hub-MEMBERS for a profile of the toss alone.
+  if (const char* keep = std::getenv("LEAGUE_BENCH_KEEP")) {
+    const fs::path to = fs::path(keep) / ("hub-" + std::to_string(members));
+    fs::remove_all(to);
+    fs::create_directories(to.parent_path());
+    fs::copy(hub.path(), to, fs::copy_options::recursive);
+  }
   const Run toss = Tglaux(hub, "league toss");
   if (!fs::exists(hub.File("league/standings.dat"))) Fail("the hub wrote no standings");
 

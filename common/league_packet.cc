@@ -5,7 +5,12 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 #include "common/game_files.h"
 #include "common/league_config.h"
@@ -58,11 +63,12 @@ class BodyReader {
     pos_ += width;
     return v;
   }
-  std::string Text(size_t most) {
+  std::string Text(size_t most) { return std::string(View(most)); }
+  std::string_view View(size_t most) {
     const size_t size = Number(2);
     if (size > most) throw PacketError("a text longer than allowed");
     Need(size);
-    std::string text(body_.substr(pos_, size));
+    const std::string_view text = body_.substr(pos_, size);
     pos_ += size;
     return text;
   }
@@ -101,7 +107,7 @@ bool Verify(std::string_view message, std::string_view signature, const PublicKe
   return crypto_sign_final_verify(&state, sig.data(), key.data()) == 0;
 }
 
-void CheckRecord(const LeagueRecord& r, PacketKind kind) {
+void CheckRecord(const RecordView& r, PacketKind kind) {
   if (kind == PacketKind::kWords) {
     if (!ShowableWord(r.name)) throw PacketError("a word the game could not show");
     if (!SafeName(r.bbs) || r.bbs.size() > kMostFieldBytes) {
@@ -215,9 +221,137 @@ bool SafeField(std::string_view field) {
   return field.find("..") == std::string_view::npos;
 }
 
+namespace {
+// The plain bytes go to zlib in pieces of this size: a few of them are all
+// a writer holds, whatever the size of the table.
+constexpr size_t kPiece = 1 << 18;
+}  // namespace
+
 struct PacketWriter::State {
+  explicit State(const SecretKey& secretKey) : key(secretKey) {}
+  const SecretKey& key;
   crypto_sign_state sign;
   z_stream z{};
+  std::function<void(std::string_view)> out;
+  std::string chunk;
+  // In the background one thread hashes the pieces and the next compresses
+  // them, each taking them in order from the one before.
+  bool background = false;
+  std::thread hasher;
+  std::thread compressor;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<std::string> toHash;
+  std::deque<std::string> toCompress;
+  std::vector<std::string> spare;
+  bool last = false;     // every piece is handed over
+  bool signed_ = false;  // the signature is handed to the compressor
+  bool stop = false;
+  std::exception_ptr failure;
+
+  void Deflate(std::string_view bytes, int flush) {
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    z.avail_in = static_cast<uInt>(bytes.size());
+    chunk.resize(kPiece);
+    int status = Z_OK;
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(chunk.data());
+      z.avail_out = static_cast<uInt>(chunk.size());
+      status = deflate(&z, flush);
+      if (status == Z_STREAM_ERROR) throw PacketError("zlib cannot compress the packet");
+      const size_t made = chunk.size() - z.avail_out;
+      if (made > 0) out(std::string_view(chunk.data(), made));
+    } while (z.avail_out == 0 || (flush == Z_FINISH && status != Z_STREAM_END));
+  }
+
+  void Hash(std::string_view piece) {
+    crypto_sign_update(&sign, reinterpret_cast<const unsigned char*>(piece.data()), piece.size());
+  }
+
+  std::string Signature() {
+    unsigned char signature[kSignature];
+    crypto_sign_final_create(&sign, signature, nullptr, key.data());
+    return std::string(reinterpret_cast<const char*>(signature), kSignature);
+  }
+
+  // A piece of the signed bytes, without the threads.
+  void Take(std::string_view piece) {
+    Hash(piece);
+    Deflate(piece, Z_NO_FLUSH);
+  }
+
+  // After the last piece, without the threads: the signature, then the end
+  // of the stream.
+  void End() { Deflate(Signature(), Z_FINISH); }
+
+  template <typename Body>
+  void Guarded(Body body) {
+    try {
+      body();
+    } catch (...) {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (!failure) failure = std::current_exception();
+      changed.notify_all();
+    }
+  }
+
+  void RunHasher() {
+    Guarded([&] {
+      for (;;) {
+        std::string piece;
+        {
+          std::unique_lock<std::mutex> lock(mutex);
+          changed.wait(lock, [&] { return stop || failure || last || !toHash.empty(); });
+          if (stop || failure) return;
+          if (toHash.empty()) break;
+          piece = std::move(toHash.front());
+          toHash.pop_front();
+        }
+        changed.notify_all();
+        Hash(piece);
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return stop || failure || toCompress.size() < 2; });
+        if (stop || failure) return;
+        toCompress.push_back(std::move(piece));
+        lock.unlock();
+        changed.notify_all();
+      }
+      std::string signature = Signature();
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        toCompress.push_back(std::move(signature));
+        signed_ = true;
+      }
+      changed.notify_all();
+    });
+  }
+
+  void RunCompressor() {
+    Guarded([&] {
+      for (;;) {
+        std::string piece;
+        {
+          std::unique_lock<std::mutex> lock(mutex);
+          changed.wait(lock, [&] { return stop || failure || signed_ || !toCompress.empty(); });
+          if (stop || failure) return;
+          if (toCompress.empty()) break;
+          piece = std::move(toCompress.front());
+          toCompress.pop_front();
+        }
+        changed.notify_all();
+        Deflate(piece, Z_NO_FLUSH);
+        piece.clear();
+        std::lock_guard<std::mutex> lock(mutex);
+        spare.push_back(std::move(piece));
+      }
+      Deflate({}, Z_FINISH);
+    });
+  }
+
+  void Join() {
+    if (hasher.joinable()) hasher.join();
+    if (compressor.joinable()) compressor.join();
+  }
 };
 
 uint64_t RecordTextBytes(const LeagueRecord& r, PacketKind kind) {
@@ -228,13 +362,10 @@ uint64_t RecordTextBytes(const LeagueRecord& r, PacketKind kind) {
 
 PacketWriter::PacketWriter(const PacketHeader& h, uint64_t records, uint64_t textBytes,
                            const SecretKey& secretKey, std::function<void(std::string_view)> out,
-                           int level)
-    : key_(secretKey),
-      out_(std::move(out)),
-      kind_(h.kind),
-      recordsLeft_(records),
-      state_(std::make_unique<State>()) {
+                           int level, bool background)
+    : kind_(h.kind), recordsLeft_(records), state_(std::make_unique<State>(secretKey)) {
   InitSodium();
+  state_->out = std::move(out);
   std::string fields;
   PutText(fields, h.league);
   PutText(fields, h.from);
@@ -254,9 +385,10 @@ PacketWriter::PacketWriter(const PacketHeader& h, uint64_t records, uint64_t tex
   file += static_cast<char>(kVersion);
   file.append(3, '\0');
   PutU32(file, static_cast<uint32_t>(plain));
-  out_(file);
+  state_->out(file);
   crypto_sign_init(&state_->sign);
   if (deflateInit(&state_->z, level) != Z_OK) throw PacketError("zlib cannot start");
+  pending_.reserve(kPiece + 512);
   std::string head(kPlainMagic, 4);
   head += static_cast<char>(kVersion);
   head += static_cast<char>(h.kind);
@@ -264,68 +396,100 @@ PacketWriter::PacketWriter(const PacketHeader& h, uint64_t records, uint64_t tex
   // The public half of an Ed25519 secret key is its second 32 bytes.
   head.append(reinterpret_cast<const char*>(secretKey.data()) + 32, 32);
   PutU32(head, static_cast<uint32_t>(body));
-  Plain(head, true);
-  Plain(fields, true);
+  Plain(head);
+  Plain(fields);
+  if (background) {
+    state_->background = true;
+    state_->hasher = std::thread([s = state_.get()] { s->RunHasher(); });
+    state_->compressor = std::thread([s = state_.get()] { s->RunCompressor(); });
+  }
 }
 
 PacketWriter::~PacketWriter() {
-  deflateEnd(&state_->z);
+  State& s = *state_;
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.stop = true;
+  }
+  s.changed.notify_all();
+  s.Join();
+  deflateEnd(&s.z);
 }
 
-void PacketWriter::Add(const LeagueRecord& r) {
+void PacketWriter::Add(const RecordView& r) {
   if (recordsLeft_ == 0) throw PacketError("more records than announced");
   --recordsLeft_;
-  if (WideRecords(kind_)) {
-    PutText(pending_, r.address);
-    PutText(pending_, r.bbs);
+  const bool wide = WideRecords(kind_);
+  for (const std::string_view t : {r.address, r.bbs, r.name, r.date}) {
+    if (t.size() > 0xFFFF) throw PacketError("a text too long for a packet");
   }
-  PutText(pending_, r.name);
-  PutU32(pending_, static_cast<uint32_t>(r.score));
-  pending_ += static_cast<char>(r.leagueWords ? 1 : 0);
-  PutText(pending_, r.date);
-  if (pending_.size() >= (1 << 16)) {
-    Plain(pending_, true);
-    pending_.clear();
+  const size_t size = (wide ? 4 + r.address.size() + r.bbs.size() : 0) + 2 + r.name.size() + 4 + 1 +
+                      2 + r.date.size();
+  if (size > plainLeft_) throw PacketError("records longer than announced");
+  plainLeft_ -= size;
+  const size_t at = pending_.size();
+  pending_.resize(at + size);
+  char* p = pending_.data() + at;
+  auto text = [&p](std::string_view t) {
+    *p++ = static_cast<char>(t.size() & 0xFF);
+    *p++ = static_cast<char>(t.size() >> 8);
+    std::memcpy(p, t.data(), t.size());
+    p += t.size();
+  };
+  if (wide) {
+    text(r.address);
+    text(r.bbs);
   }
+  text(r.name);
+  const auto score = static_cast<uint32_t>(r.score);
+  for (int i = 0; i < 4; ++i) *p++ = static_cast<char>((score >> (8 * i)) & 0xFF);
+  *p++ = static_cast<char>(r.leagueWords ? 1 : 0);
+  text(r.date);
+  if (pending_.size() >= kPiece) Flush(false);
 }
 
-void PacketWriter::Plain(std::string_view bytes, bool signedPart) {
+void PacketWriter::Plain(std::string_view bytes) {
   if (bytes.size() > plainLeft_) throw PacketError("records longer than announced");
   plainLeft_ -= bytes.size();
-  if (signedPart) {
-    crypto_sign_update(&state_->sign, reinterpret_cast<const unsigned char*>(bytes.data()),
-                       bytes.size());
-  }
-  state_->z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-  state_->z.avail_in = static_cast<uInt>(bytes.size());
-  Deflate(Z_NO_FLUSH);
+  pending_ += bytes;
+  if (pending_.size() >= kPiece) Flush(false);
 }
 
-void PacketWriter::Deflate(int flush) {
-  chunk_.resize(1 << 16);
-  int status = Z_OK;
-  do {
-    state_->z.next_out = reinterpret_cast<Bytef*>(chunk_.data());
-    state_->z.avail_out = static_cast<uInt>(chunk_.size());
-    status = deflate(&state_->z, flush);
-    if (status == Z_STREAM_ERROR) throw PacketError("zlib cannot compress the packet");
-    const size_t made = chunk_.size() - state_->z.avail_out;
-    if (made > 0) out_(std::string_view(chunk_.data(), made));
-  } while (state_->z.avail_out == 0 || (flush == Z_FINISH && status != Z_STREAM_END));
+// Hands what is pending on to be hashed and compressed (by the thread, if any).
+void PacketWriter::Flush(bool last) {
+  State& s = *state_;
+  if (!s.background) {
+    s.Take(pending_);
+    pending_.clear();
+    if (last) s.End();
+    return;
+  }
+  std::unique_lock<std::mutex> lock(s.mutex);
+  // Two pieces waiting at most: the memory stays a few pieces.
+  s.changed.wait(lock, [&] { return s.failure || s.toHash.size() < 2; });
+  if (s.failure) std::rethrow_exception(s.failure);
+  s.toHash.push_back(std::move(pending_));
+  pending_ = std::string();
+  if (!s.spare.empty()) {
+    pending_ = std::move(s.spare.back());
+    s.spare.pop_back();
+  }
+  pending_.clear();
+  if (last) s.last = true;
+  lock.unlock();
+  s.changed.notify_all();
+  if (last) {
+    s.Join();
+    if (s.failure) std::rethrow_exception(s.failure);
+  }
 }
 
 void PacketWriter::Finish() {
-  Plain(pending_, true);
-  pending_.clear();
-  unsigned char signature[kSignature];
-  crypto_sign_final_create(&state_->sign, signature, nullptr, key_.data());
   if (recordsLeft_ != 0 || plainLeft_ != kSignature) {
     throw PacketError("records other than announced");
   }
-  Plain(std::string_view(reinterpret_cast<const char*>(signature), kSignature), false);
-  state_->z.next_in = nullptr;
-  state_->z.avail_in = 0;
-  Deflate(Z_FINISH);
+  plainLeft_ = 0;
+  Flush(true);
 }
 
 std::string EncodePacket(const Packet& packet, const SecretKey& secretKey) {
@@ -438,7 +602,7 @@ PacketReader::PacketReader(const SignedPlain& signedPlain, const PublicKey& key)
   pos_ = body_.size() - in.Left();
 }
 
-bool PacketReader::Next(LeagueRecord& r) {
+bool PacketReader::Next(RecordView& r) {
   BodyReader in(body_.substr(pos_));
   if (left_ == 0) {
     if (!in.AtEnd()) throw PacketError("bytes after the last record");
@@ -447,20 +611,32 @@ bool PacketReader::Next(LeagueRecord& r) {
   --left_;
   const bool wide = WideRecords(header_.kind);
   if (wide) {
-    r.address = in.Text(kMostFieldBytes);
-    r.bbs = in.Text(kMostFieldBytes);
+    r.address = in.View(kMostFieldBytes);
+    r.bbs = in.View(kMostFieldBytes);
   } else {
     r.address = header_.from;
     r.bbs = header_.bbsName;
   }
-  r.name = in.Text(kMostNameBytes);
+  r.name = in.View(kMostNameBytes);
   r.score = static_cast<int32_t>(static_cast<uint32_t>(in.Number(4)));
   const uint64_t flags = in.Number(1);
   if (flags > 1) throw PacketError("unknown record flags");
   r.leagueWords = flags == 1;
-  r.date = in.Text(kMostFieldBytes);
+  r.date = in.View(kMostFieldBytes);
   CheckRecord(r, header_.kind);
   pos_ = body_.size() - in.Left();
+  return true;
+}
+
+bool PacketReader::Next(LeagueRecord& r) {
+  RecordView v;
+  if (!Next(v)) return false;
+  r.address.assign(v.address);
+  r.bbs.assign(v.bbs);
+  r.name.assign(v.name);
+  r.score = v.score;
+  r.date.assign(v.date);
+  r.leagueWords = v.leagueWords;
   return true;
 }
 

@@ -67,6 +67,20 @@ struct LeagueRecord {
   bool leagueWords = false;
 };
 
+/// A record as it lies in the bytes it was read from (or in a LeagueRecord):
+/// valid while they are.
+struct RecordView {
+  std::string_view address;
+  std::string_view bbs;
+  std::string_view name;
+  int32_t score = 0;
+  std::string_view date;
+  bool leagueWords = false;
+  static RecordView Of(const LeagueRecord& r) {
+    return {r.address, r.bbs, r.name, r.score, r.date, r.leagueWords};
+  }
+};
+
 struct Packet {
   PacketHeader header;
   std::vector<LeagueRecord> records;
@@ -96,30 +110,32 @@ std::string EncodePacket(const Packet& packet, const SecretKey& secretKey);
 /// table of millions passes through in small pieces. The number of records
 /// and the bytes of their texts (name and date; address and BBS name too in
 /// standings) are given first, as the frame states the lengths up front.
-/// `level`: zlib's, 1 (fastest) to 9.
+/// `level`: zlib's, 1 (fastest) to 9. `background`: compressed by a thread
+/// of its own while the caller makes the next records (`out` is then called
+/// from that thread, never from two at once; Add and Finish pass on what it
+/// threw).
 class PacketWriter {
  public:
   PacketWriter(const PacketHeader& header, uint64_t records, uint64_t textBytes,
-               const SecretKey& secretKey, std::function<void(std::string_view)> out,
-               int level = 6);
+               const SecretKey& secretKey, std::function<void(std::string_view)> out, int level = 6,
+               bool background = false);
   ~PacketWriter();
   PacketWriter(const PacketWriter&) = delete;
   PacketWriter& operator=(const PacketWriter&) = delete;
-  void Add(const LeagueRecord& record);
+  void Add(const LeagueRecord& record) { Add(RecordView::Of(record)); }
+  void Add(const RecordView& record);
   /// The signature and the end of the stream; PacketError when the records
   /// added are not those announced.
   void Finish();
 
  private:
-  void Plain(std::string_view bytes, bool signedPart);
-  void Deflate(int flush);
-  const SecretKey& key_;
-  std::function<void(std::string_view)> out_;
+  void Plain(std::string_view bytes);
+  void Flush(bool last);
   PacketKind kind_;
   uint64_t plainLeft_ = 0;
   uint64_t recordsLeft_ = 0;
+  // Signed bytes not yet hashed and compressed.
   std::string pending_;
-  std::string chunk_;
   struct State;
   std::unique_ptr<State> state_;
 };
@@ -156,6 +172,8 @@ class PacketReader {
   const PacketHeader& header() const { return header_; }
   uint64_t count() const { return count_; }
   bool Next(LeagueRecord& record);
+  /// Next without copies: the texts lie in `signedPlain`.
+  bool Next(RecordView& record);
 
  private:
   std::string_view body_;

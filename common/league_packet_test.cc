@@ -169,3 +169,53 @@ TEST(LeagueAddress, AddressesAndTheirOutboundNames) {
 
 }  // namespace
 }  // namespace tangloom::league
+
+namespace tangloom::league {
+namespace {
+
+// A standings table of many pieces, written with the compressing thread and
+// without: the same bytes, readable back; a failure of the output in that
+// thread reaches the caller, and a writer given up midway stops its thread.
+TEST(LeaguePacket, ACompressingThreadWritesTheSameBytesAndPassesOnItsFailure) {
+  Keys k;
+  PacketHeader h{PacketKind::kStandings, "TGL", "21:1/100", "*", 9, "2027-01", 1798934400, "Hub"};
+  std::vector<LeagueRecord> records;
+  uint64_t text = 0;
+  for (int i = 0; i < 40000; ++i) {
+    records.push_back({"21:1/" + std::to_string(200 + i % 7), "BBS " + std::to_string(i % 7),
+                       "Player " + std::to_string(i), 100000 - i, "01-02-2027", i % 3 == 0});
+    text += RecordTextBytes(records.back(), h.kind);
+  }
+  auto write = [&](bool background, std::function<void(std::string_view)> out, size_t upTo) {
+    PacketWriter writer(h, records.size(), text, k.sec, std::move(out), 1, background);
+    for (size_t i = 0; i < upTo; ++i) writer.Add(records[i]);
+    if (upTo == records.size()) writer.Finish();
+  };
+  std::string inline_, threaded;
+  write(
+      false, [&](std::string_view b) { inline_ += b; }, records.size());
+  write(
+      true, [&](std::string_view b) { threaded += b; }, records.size());
+  EXPECT_EQ(threaded, inline_);
+  const Packet back = OpenPacket(InflatePacket(threaded), k.pub);
+  ASSERT_EQ(back.records.size(), records.size());
+  EXPECT_EQ(back.records[39999].name, "Player 39999");
+  EXPECT_TRUE(back.records[39999].leagueWords);
+
+  size_t calls = 0;
+  EXPECT_THROW(write(
+                   true,
+                   [&](std::string_view) {
+                     if (++calls == 3) throw std::runtime_error("disk full");
+                   },
+                   records.size()),
+               std::runtime_error);
+  // Given up after half the records: the destructor ends the thread.
+  std::string half;
+  write(
+      true, [&](std::string_view b) { half += b; }, records.size() / 2);
+  EXPECT_LT(half.size(), inline_.size());
+}
+
+}  // namespace
+}  // namespace tangloom::league

@@ -8,11 +8,18 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <exception>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
+#include <thread>
 
 #include "common/failure.h"
 #include "common/files.h"
@@ -129,7 +136,8 @@ void AppendRecord(std::string& out, std::initializer_list<std::string_view> text
     out += t;
     out += "\",";
   }
-  out += std::to_string(score);
+  char number[16];
+  out.append(number, std::to_chars(number, number + sizeof number, score).ptr);
   out += ",\"";
   out += date;
   out += leagueWords ? "\",1\r\n" : "\",0\r\n";
@@ -374,9 +382,9 @@ class KeptStream {
   explicit KeptStream(const std::string& path) : path_(path) {
     fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0) throw FileError(ErrorCode::kFileNotFound, path);
-    std::string line;
-    if (!Line(line)) throw FileError(ErrorCode::kInputPastEnd, path);
-    RecordReader in(line, path);
+    std::string_view head;
+    if (!Line(head)) throw FileError(ErrorCode::kInputPastEnd, path);
+    RecordReader in(std::string(head), path);
     kept.sequence = std::strtoull(in.ReadText().c_str(), nullptr, 10);
     kept.digest = in.ReadText();
     if (in.AtEnd()) return;
@@ -389,9 +397,10 @@ class KeptStream {
   KeptStream(const KeptStream&) = delete;
   KeptStream& operator=(const KeptStream&) = delete;
 
-  // The next player; false at the end.
-  bool Next(std::string& name, int32_t& score, std::string& date, bool& leagueWords) {
-    std::string line;
+  // The next player; false at the end. The texts lie in the stream's
+  // buffer until the next call.
+  bool Next(std::string_view& name, int32_t& score, std::string_view& date, bool& leagueWords) {
+    std::string_view line;
     if (!Line(line)) return false;
     // "name",score,"date",mark: names and dates hold no double quote.
     const size_t a = line.find('"', 1);
@@ -401,9 +410,10 @@ class KeptStream {
         line[c + 1] != ',') {
       throw FileError(ErrorCode::kBadRecordNumber, path_);
     }
-    name.assign(line, 1, a - 1);
-    score = static_cast<int32_t>(std::strtol(line.c_str() + a + 2, nullptr, 10));
-    date.assign(line, b + 2, c - b - 2);
+    name = line.substr(1, a - 1);
+    score = 0;
+    std::from_chars(line.data() + a + 2, line.data() + b, score);
+    date = line.substr(b + 2, c - b - 2);
     leagueWords = line[c + 2] == '1';
     return true;
   }
@@ -413,29 +423,32 @@ class KeptStream {
   uint64_t textBytes = 0;
 
  private:
-  bool Line(std::string& line) {
+  bool Line(std::string_view& line) {
     for (;;) {
       const size_t end = buffer_.find('\n', pos_);
       if (end != std::string::npos) {
-        line.assign(buffer_, pos_, end - pos_);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        line = std::string_view(buffer_).substr(pos_, end - pos_);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         pos_ = end + 1;
         return true;
       }
       buffer_.erase(0, pos_);
       pos_ = 0;
-      char block[16384];
-      const ssize_t got = read(fd_, block, sizeof block);
+      const size_t had = buffer_.size();
+      buffer_.resize(had + kBlock);
+      const ssize_t got = read(fd_, buffer_.data() + had, kBlock);
+      buffer_.resize(had + static_cast<size_t>(std::max<ssize_t>(got, 0)));
       if (got < 0) throw FileError(ErrorCode::kDeviceIo, path_);
       if (got == 0) {
         if (buffer_.empty()) return false;
-        line.swap(buffer_);
-        buffer_.clear();
+        line = buffer_;
+        pos_ = buffer_.size();
         return true;
       }
-      buffer_.append(block, static_cast<size_t>(got));
     }
   }
+
+  static constexpr size_t kBlock = 16384;
 
   std::string path_;
   int fd_ = -1;
@@ -448,6 +461,38 @@ std::optional<Kept> ReadKept(const std::string& path) {
   return KeptStream(path).kept;
 }
 
+// A member's month as the hub keeps it: a first line of sequence, digest,
+// number of records and bytes of their names and dates, then one record per
+// player in the standings order (without the BBS name).
+std::string KeptText(const league::PacketHeader& header,
+                     const std::vector<league::RecordView>& records, const std::string& digest) {
+  // One BBS's players: the standings order without the BBS name.
+  struct Keyed {
+    int32_t score;
+    int date;
+    const league::RecordView* record;
+  };
+  std::vector<Keyed> order;
+  order.reserve(records.size());
+  for (const league::RecordView& r : records) order.push_back({r.score, DateKey(r.date), &r});
+  std::sort(order.begin(), order.end(), [](const Keyed& a, const Keyed& b) {
+    if (a.score != b.score) return a.score > b.score;
+    if (a.date != b.date) return a.date < b.date;
+    return a.record->name < b.record->name;
+  });
+  uint64_t textBytes = 0;
+  for (const league::RecordView& r : records) textBytes += r.name.size() + r.date.size();
+  std::string text = WriteRecord({Field::Text(std::to_string(header.sequence)), Field::Text(digest),
+                                  Field::Integer(static_cast<int64_t>(order.size())),
+                                  Field::Integer(static_cast<int64_t>(textBytes))});
+  text.reserve(text.size() + textBytes + order.size() * 24);
+  for (const Keyed& k : order) {
+    const league::RecordView& r = *k.record;
+    AppendRecord(text, {r.name}, r.score, r.date, r.leagueWords);
+  }
+  return text;
+}
+
 // What one toss did, for the hub's rebuild.
 struct TossResult {
   std::vector<std::string> monthsChanged;
@@ -458,14 +503,82 @@ class Toss {
  public:
   Toss(LeagueRun& run, Outbound& outbound) : run_(run), outbound_(outbound), config_(run.config()) {
     members_ = run.Members();
+    hubAsMember_.address = config_.hub;
+    hubAsMember_.key = config_.hubKey;
+    hubAsMember_.bbsName = "hub";
   }
 
   // Every file of the league's pattern in the inbound, in name order.
   TossResult Run() {
     const std::string inbound = run_.PathOf(config_.inbound);
+    std::vector<std::string> names;
     for (const std::string& name : Names(inbound)) {
-      if (!league::IsPacketFileName(name)) continue;
-      TossOne(inbound + "/" + name, name);
+      if (league::IsPacketFileName(name)) names.push_back(name);
+    }
+    if (config_.role != league::Role::kHub || names.size() < 2) {
+      for (const std::string& name : names) Take(*Prepare(inbound + "/" + name, name));
+      return result_;
+    }
+    // The hub's hundreds of packets: the next ones are read, inflated,
+    // verified and sorted by two readers, each taking every other packet,
+    // while this one is stored. Nothing there changes a file; what is taken,
+    // and in what order, stays here. A reader keeps at most two ready, and
+    // only one once the readers hold kMostHeld bytes: big packets wait.
+    constexpr size_t kReaders = 2;
+    constexpr size_t kMostHeld = 48u << 20;
+    size_t held = 0;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::unique_ptr<Arrival>> ready[kReaders];
+    bool stop = false;
+    std::vector<std::thread> readers;
+    struct Joined {
+      std::vector<std::thread>& threads;
+      std::mutex& mutex;
+      bool& stop;
+      std::condition_variable& changed;
+      ~Joined() {
+        {
+          std::lock_guard<std::mutex> lock(mutex);
+          stop = true;
+        }
+        changed.notify_all();
+        for (std::thread& t : threads) t.join();
+      }
+    } joined{readers, mutex, stop, changed};
+    for (size_t k = 0; k < kReaders; ++k) {
+      readers.emplace_back([&, k] {
+        for (size_t i = k; i < names.size(); i += kReaders) {
+          std::unique_ptr<Arrival> a;
+          try {
+            a = Prepare(inbound + "/" + names[i], names[i]);
+          } catch (...) {
+            a = std::make_unique<Arrival>();
+            a->failure = std::current_exception();
+          }
+          std::unique_lock<std::mutex> lock(mutex);
+          changed.wait(lock, [&] {
+            return stop || ready[k].empty() || (ready[k].size() < 2 && held < kMostHeld);
+          });
+          if (stop) return;
+          held += a->plain.plain.size() + a->kept.size();
+          ready[k].push_back(std::move(a));
+          changed.notify_all();
+        }
+      });
+    }
+    for (size_t i = 0; i < names.size(); ++i) {
+      std::unique_ptr<Arrival> a;
+      std::deque<std::unique_ptr<Arrival>>& next = ready[i % kReaders];
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return !next.empty(); });
+        a = std::move(next.front());
+        next.pop_front();
+        held -= a->plain.plain.size() + a->kept.size();
+      }
+      changed.notify_all();
+      Take(*a);
     }
     return result_;
   }
@@ -475,56 +588,102 @@ class Toss {
     Member self;
     self.address = config_.address;
     self.bbsName = config_.bbsName;
-    Store(packet, self, plainDigest, "");
+    std::vector<league::RecordView> records;
+    records.reserve(packet.records.size());
+    for (const LeagueRecord& r : packet.records) records.push_back(league::RecordView::Of(r));
+    Store(packet.header, KeptText(packet.header, records, plainDigest), self, plainDigest, "");
   }
 
  private:
-  void TossOne(const std::string& path, const std::string& name) {
+  // A packet of the inbound as far as it can go without changing a file.
+  struct Arrival {
+    std::string path;
+    std::string name;
+    bool gone = false;
+    bool refused = false;
+    std::string why;
+    league::SignedPlain plain;
+    const Member* sender = nullptr;
+    std::unique_ptr<league::PacketReader> reader;
+    // A scores packet's month as the hub keeps it, and what names the packet.
+    std::string kept;
+    std::string digest;
+    std::exception_ptr failure;
+  };
+
+  // The size bound, the signature (before any field is read), the header
+  // and a scores packet's records.
+  std::unique_ptr<Arrival> Prepare(const std::string& path, const std::string& name) const {
+    auto a = std::make_unique<Arrival>();
+    a->path = path;
+    a->name = name;
+    auto refuse = [&](const std::string& why) {
+      a->refused = true;
+      a->why = why;
+      return std::move(a);
+    };
     struct stat st {};
-    if (lstat(path.c_str(), &st) != 0) return;
-    if (!S_ISREG(st.st_mode)) return Bad(path, name, "not a regular file");
+    if (lstat(path.c_str(), &st) != 0) {
+      a->gone = true;
+      return a;
+    }
+    if (!S_ISREG(st.st_mode)) return refuse("not a regular file");
     if (static_cast<uint64_t>(st.st_size) > league::kMostPacketBytes) {
-      return Bad(path, name,
-                 "larger than a packet may be (" + std::to_string(st.st_size) + " bytes)");
+      return refuse("larger than a packet may be (" + std::to_string(st.st_size) + " bytes)");
     }
     std::string bytes;
     try {
       bytes = ReadRegularFile(path, league::kMostPacketBytes);
     } catch (const FileError&) {
-      return Bad(path, name, "cannot be read");
+      return refuse("cannot be read");
     }
     try {
-      const league::SignedPlain plain = league::InflatePacket(
-          bytes, config_.role == league::Role::kHub ? league::kMostScoresPlainBytes
-                                                    : league::kMostPlainBytes);
-      const Member* sender = Signer(plain.signer);
-      if (sender == nullptr) throw PacketError("signed by a key that is not a known sender's");
-      league::PacketReader reader(plain, sender->key);
-      CheckHeader(reader.header(), *sender);
-      if (reader.header().kind == PacketKind::kWords) {
-        StoreWords(reader, name);
-      } else if (reader.header().kind == PacketKind::kStandings) {
-        // Written as it is read: a table of millions is never held whole.
-        StoreStandings(reader, name);
-      } else {
-        Packet packet;
-        packet.header = reader.header();
-        LeagueRecord r;
-        while (reader.Next(r)) packet.records.push_back(r);
-        Store(packet, *sender, league::PlainDigest(plain.plain), name);
+      a->plain = league::InflatePacket(bytes, config_.role == league::Role::kHub
+                                                  ? league::kMostScoresPlainBytes
+                                                  : league::kMostPlainBytes);
+      a->sender = Signer(a->plain.signer);
+      if (a->sender == nullptr) throw PacketError("signed by a key that is not a known sender's");
+      a->reader = std::make_unique<league::PacketReader>(a->plain, a->sender->key);
+      CheckHeader(a->reader->header(), *a->sender);
+      if (a->reader->header().kind == PacketKind::kScores) {
+        // The records as they lie in the plain bytes: no copies.
+        std::vector<league::RecordView> records;
+        records.reserve(a->reader->count());
+        league::RecordView r;
+        while (a->reader->Next(r)) records.push_back(r);
+        a->digest = league::PlainDigest(a->plain.plain);
+        a->kept = KeptText(a->reader->header(), records, a->digest);
       }
     } catch (const PacketError& e) {
-      return Bad(path, name, e.what());
+      return refuse(e.what());
     }
-    DeleteFile(path);
+    return a;
   }
 
-  const Member* Signer(const league::PublicKey& key) {
+  // Stored, or moved aside as bad: in the inbound's order, one at a time.
+  void Take(Arrival& a) {
+    if (a.failure) std::rethrow_exception(a.failure);
+    if (a.gone) return;
+    if (a.refused) return Bad(a.path, a.name, a.why);
+    try {
+      const PacketKind kind = a.reader->header().kind;
+      if (kind == PacketKind::kWords) {
+        StoreWords(*a.reader, a.name);
+      } else if (kind == PacketKind::kStandings) {
+        // Written as it is read: a table of millions is never held whole.
+        StoreStandings(*a.reader, a.name);
+      } else {
+        Store(a.reader->header(), a.kept, *a.sender, a.digest, a.name);
+      }
+    } catch (const PacketError& e) {
+      return Bad(a.path, a.name, e.what());
+    }
+    DeleteFile(a.path);
+  }
+
+  const Member* Signer(const league::PublicKey& key) const {
     if (config_.role == league::Role::kMember) {
       if (key != config_.hubKey) return nullptr;
-      hubAsMember_.address = config_.hub;
-      hubAsMember_.key = config_.hubKey;
-      hubAsMember_.bbsName = "hub";
       return &hubAsMember_;
     }
     for (const Member& m : members_) {
@@ -565,48 +724,22 @@ class Toss {
     run_.Log("bad " + name + ": " + why);
   }
 
-  void Store(const Packet& packet, const Member& sender, const std::string& digest,
-             const std::string& name) {
-    const std::string month = packet.header.month;
+  void Store(const league::PacketHeader& header, const std::string& text, const Member& sender,
+             const std::string& digest, const std::string& name) {
+    const std::string month = header.month;
     const std::string dir = MonthDir(run_, month);
     const std::string file = dir + "/" + sender.address.Key() + ".dat";
     if (const std::optional<Kept> kept = ReadKept(file)) {
-      if (kept->sequence > packet.header.sequence) {
-        run_.Log("old " + name + ": sequence " + std::to_string(packet.header.sequence) + " of " +
+      if (kept->sequence > header.sequence) {
+        run_.Log("old " + name + ": sequence " + std::to_string(header.sequence) + " of " +
                  sender.address.Text() + " for " + month + " after " +
                  std::to_string(kept->sequence));
         return;
       }
-      if (kept->sequence == packet.header.sequence) {
-        if (kept->digest != digest) Aside(name, sender, packet.header.sequence);
+      if (kept->sequence == header.sequence) {
+        if (kept->digest != digest) Aside(name, sender, header.sequence);
         return;
       }
-    }
-    // One BBS's players: the standings order without the BBS name.
-    struct Keyed {
-      int32_t score;
-      int date;
-      const LeagueRecord* record;
-    };
-    std::vector<Keyed> order;
-    order.reserve(packet.records.size());
-    for (const LeagueRecord& r : packet.records) order.push_back({r.score, DateKey(r.date), &r});
-    std::sort(order.begin(), order.end(), [](const Keyed& a, const Keyed& b) {
-      if (a.score != b.score) return a.score > b.score;
-      if (a.date != b.date) return a.date < b.date;
-      return a.record->name < b.record->name;
-    });
-    std::vector<const LeagueRecord*> sorted;
-    sorted.reserve(order.size());
-    for (const Keyed& k : order) sorted.push_back(k.record);
-    uint64_t textBytes = 0;
-    for (const LeagueRecord* r : sorted) textBytes += r->name.size() + r->date.size();
-    std::string text =
-        WriteRecord({Field::Text(std::to_string(packet.header.sequence)), Field::Text(digest),
-                     Field::Integer(static_cast<int64_t>(sorted.size())),
-                     Field::Integer(static_cast<int64_t>(textBytes))});
-    for (const LeagueRecord* r : sorted) {
-      AppendRecord(text, {r->name}, r->score, r->date, r->leagueWords);
     }
     MakeDirectories(dir);
     // Marked before it changes: a toss killed before the standings are
@@ -687,7 +820,7 @@ class Toss {
     ReplaceFileWith(target, [&](ReplacementWriter& out) {
       out.Write(WriteRecord(
           {Field::Text(h.league), Field::Text(h.month), Field::Text(std::to_string(h.sequence))}));
-      LeagueRecord r;
+      league::RecordView r;
       std::string line;
       while (reader.Next(r)) {
         line.clear();
@@ -717,34 +850,74 @@ void MergeMonth(const LeagueRun& run, const std::string& month, const std::vecto
   self.address = run.config().address;
   self.bbsName = run.config().bbsName;
   all.push_back(self);
+  // The standings order as numbers where it can be: score and date in one
+  // key, the BBS name as its rank among the members' names.
+  std::vector<const Member*> byName;
+  for (const Member& m : all) byName.push_back(&m);
+  std::sort(byName.begin(), byName.end(),
+            [](const Member* a, const Member* b) { return a->bbsName < b->bbsName; });
+  std::map<const Member*, uint32_t> rank;
+  for (size_t i = 0; i < byName.size(); ++i) {
+    const bool same = i > 0 && byName[i]->bbsName == byName[i - 1]->bbsName;
+    rank[byName[i]] = same ? rank[byName[i - 1]] : static_cast<uint32_t>(i);
+  }
   struct Source {
-    const Member* member;
+    const Member* member = nullptr;
     std::string address;
     std::unique_ptr<KeptStream> in;
-    Standing head;
+    uint32_t rank = 0;
+    uint64_t key = 0;
+    std::string_view name;
+    int32_t score = 0;
+    std::string_view date;
+    bool leagueWords = false;
   };
   std::vector<Source> sources;
   uint64_t records = 0, textBytes = 0;
   for (const Member& m : all) {
     const std::string file = dir + "/" + m.address.Key() + ".dat";
     if (!FileExists(file)) continue;
-    Source src{&m, m.address.Text(), std::make_unique<KeptStream>(file), {}};
+    Source src;
+    src.member = &m;
+    src.address = m.address.Text();
+    src.in = std::make_unique<KeptStream>(file);
+    src.rank = rank[&m];
     records += src.in->records;
     textBytes += src.in->textBytes + src.in->records * (src.address.size() + m.bbsName.size());
     sources.push_back(std::move(src));
   }
   auto advance = [](Source& src) {
-    src.head.bbs = src.member->bbsName;
-    src.head.address = src.address;
-    return src.in->Next(src.head.name, src.head.score, src.head.date, src.head.leagueWords);
+    if (!src.in->Next(src.name, src.score, src.date, src.leagueWords)) return false;
+    // Higher score first, then the earlier date.
+    const uint32_t score = static_cast<uint32_t>(src.score) ^ 0x80000000u;
+    src.key = static_cast<uint64_t>(~score) << 32 | static_cast<uint32_t>(DateKey(src.date));
+    return true;
+  };
+  auto before = [&](size_t a, size_t b) {
+    const Source& x = sources[a];
+    const Source& y = sources[b];
+    if (x.key != y.key) return x.key < y.key;
+    if (x.rank != y.rank) return x.rank < y.rank;
+    return x.name < y.name;
   };
   // A heap of the sources by their next player, the best on top.
-  auto worse = [&](size_t a, size_t b) { return StandsBefore(sources[b].head, sources[a].head); };
   std::vector<size_t> heap;
+  auto siftDown = [&](size_t at) {
+    const size_t moving = heap[at];
+    for (;;) {
+      size_t child = 2 * at + 1;
+      if (child >= heap.size()) break;
+      if (child + 1 < heap.size() && before(heap[child + 1], heap[child])) ++child;
+      if (!before(heap[child], moving)) break;
+      heap[at] = heap[child];
+      at = child;
+    }
+    heap[at] = moving;
+  };
   for (size_t i = 0; i < sources.size(); ++i) {
     if (advance(sources[i])) heap.push_back(i);
   }
-  std::make_heap(heap.begin(), heap.end(), worse);
+  for (size_t i = heap.size() / 2; i-- > 0;) siftDown(i);
 
   league::PacketHeader header;
   header.kind = PacketKind::kStandings;
@@ -757,32 +930,27 @@ void MergeMonth(const LeagueRun& run, const std::string& month, const std::vecto
   header.bbsName = run.config().bbsName;
 
   auto merge = [&](ReplacementWriter& out, league::PacketWriter* writer) {
-    out.Write(WriteRecord({Field::Text(run.config().league), Field::Text(month),
-                           Field::Text(std::to_string(sequence))}));
-    LeagueRecord r;
-    std::string line;
+    std::string block = WriteRecord({Field::Text(run.config().league), Field::Text(month),
+                                     Field::Text(std::to_string(sequence))});
     while (!heap.empty()) {
-      std::pop_heap(heap.begin(), heap.end(), worse);
-      Source& src = sources[heap.back()];
-      const Standing& p = src.head;
-      line.clear();
-      AppendRecord(line, {p.name, p.bbs, p.address}, p.score, p.date, p.leagueWords);
-      out.Write(line);
-      if (writer != nullptr) {
-        r.address = p.address;
-        r.bbs = p.bbs;
-        r.name = p.name;
-        r.score = p.score;
-        r.date = p.date;
-        r.leagueWords = p.leagueWords;
-        writer->Add(r);
+      Source& src = sources[heap.front()];
+      AppendRecord(block, {src.name, src.member->bbsName, src.address}, src.score, src.date,
+                   src.leagueWords);
+      if (block.size() >= (1 << 18)) {
+        out.Write(block);
+        block.clear();
       }
-      if (advance(src)) {
-        std::push_heap(heap.begin(), heap.end(), worse);
-      } else {
+      if (writer != nullptr) {
+        writer->Add(
+            {src.address, src.member->bbsName, src.name, src.score, src.date, src.leagueWords});
+      }
+      if (!advance(src)) {
+        heap.front() = heap.back();
         heap.pop_back();
       }
+      if (!heap.empty()) siftDown(0);
     }
+    out.Write(block);
     if (writer != nullptr) writer->Finish();
   };
   if (packet == nullptr) {
@@ -793,8 +961,8 @@ void MergeMonth(const LeagueRun& run, const std::string& month, const std::vecto
   ReplaceFileWith(*packet, [&](ReplacementWriter& packetOut) {
     // The fastest level: the hub compresses the whole league on every toss.
     league::PacketWriter writer(
-        header, records, textBytes, key, [&](std::string_view bytes) { packetOut.Write(bytes); },
-        1);
+        header, records, textBytes, key, [&](std::string_view bytes) { packetOut.Write(bytes); }, 1,
+        true);
     ReplaceFileWith(standings, [&](ReplacementWriter& out) { merge(out, &writer); });
   });
 }

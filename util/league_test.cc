@@ -311,6 +311,18 @@ TEST_F(LeagueTest, HostileInputIsNeverMerged) {
     }
   }
   EXPECT_EQ(Slurp(inbound + "/00010064.pkt"), "another program's mail");
+  // The whole table in one toss, as the hub reads many packets ahead: each
+  // refused for its own reason, nothing merged.
+  fs::remove(hub_.dir + "/league/league.log");
+  for (const Case& c : cases) c.arrive(inbound);
+  ASSERT_EQ(League(hub_, "TOSS"), 0) << err_.str();
+  EXPECT_EQ(Slurp(hub_.dir + "/league/standings.dat"), good);
+  for (const Case& c : cases) {
+    EXPECT_NE(Log(hub_).find(c.logged), std::string::npos) << c.what << ": " << Log(hub_);
+  }
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(inbound)) left.push_back(e.path().filename());
+  EXPECT_EQ(left, std::vector<std::string>{"00010064.pkt"});
   // A good packet after all that is still taken.
   Put(inbound + "/tgl-b.tgl", ScoresPacket(one_, 1734775999, "Ann", 1000, one_.sec));
   ASSERT_EQ(League(hub_, "TOSS"), 0);
