@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "e2e/door_call.h"
+#include "e2e/scripted_game.h"
 
 namespace tangloom::e2e {
 namespace {
@@ -49,10 +50,7 @@ TEST(Faketime, APuzzleTimesOutAndTheTimeLimitEndsTheCallInTheNextMonth) {
   options.env = {"TZ=UTC"};
   DoorCall call(dir, options);
   Caller& caller = call.caller();
-  for (int screen = 0; screen < 2; ++screen) {
-    ASSERT_TRUE(caller.WaitFor("to Continue")) << caller.screen().Text();
-    caller.Send("\r");
-  }
+  ASSERT_TRUE(PastTheOpeningScreens(caller)) << caller.screen().Text();
   ASSERT_TRUE(caller.WaitFor("Scrambled word")) << caller.screen().Text();
   caller.Send("N");
   // 20 or 25 seconds of the door's clock, under half a second of ours.

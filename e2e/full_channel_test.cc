@@ -46,11 +46,7 @@ bool Eventually(const std::function<bool()>& holds, double seconds = kStepSecond
 
 // Up to the game menu: the title, the announcements, the game screen.
 bool ToTheMenu(Caller& caller, const std::string& score) {
-  for (int screen = 0; screen < 2; ++screen) {
-    if (!caller.WaitFor("to Continue")) return false;
-    caller.Send("\r");
-  }
-  return caller.WaitFor("Score ...........: " + score);
+  return PastTheOpeningScreens(caller) && caller.WaitFor("Score ...........: " + score);
 }
 
 // A caller with two minutes left asks for screen after screen at the menu

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "e2e/door_call.h"
+#include "e2e/scripted_game.h"
 #include "testing/child.h"
 
 namespace tangloom::e2e {
@@ -24,10 +25,7 @@ TEST(GoodbyeOnAPty, ReachesABbsThatStopsReadingAtTheDoorsExit) {
   options.env = {"TANGLOOM_WALL_START=" + std::to_string(kWallStart), "TZ=UTC"};
   DoorCall call(dir, options);
   Caller& caller = call.caller();
-  for (int screen = 0; screen < 2; ++screen) {
-    ASSERT_TRUE(caller.WaitFor("to Continue")) << caller.screen().Text();
-    caller.Send("\r");
-  }
+  ASSERT_TRUE(PastTheOpeningScreens(caller)) << caller.screen().Text();
   ASSERT_TRUE(caller.WaitFor("Scrambled word")) << caller.screen().Text();
   caller.Send("Q");
   ASSERT_TRUE(caller.WaitFor("TOP TEN LIST?")) << caller.screen().Text();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "e2e/door_call.h"
+#include "e2e/scripted_game.h"
 
 namespace tangloom::e2e {
 namespace {
@@ -24,10 +25,7 @@ TEST(ResetDuringACallTest, TheCallersScoreNeverLeadsTheFreshMonth) {
   options.config = dir.RemoteNode("node1", "Sample Caller");
   DoorCall call(dir, options);
   Caller& caller = call.caller();
-  for (int screen = 0; screen < 2; ++screen) {
-    ASSERT_TRUE(caller.WaitFor("to Continue")) << caller.screen().Text();
-    caller.Send("\r");
-  }
+  ASSERT_TRUE(PastTheOpeningScreens(caller)) << caller.screen().Text();
   ASSERT_TRUE(caller.WaitFor("Score ...........:  500")) << caller.screen().Text();
 
   Child reset = Spawn({.argv = {ProgramPath("tglaux"), "reset"}, .directory = dir.path()});

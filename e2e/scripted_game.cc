@@ -295,4 +295,12 @@ bool PlayToFirstPuzzle(Caller& caller, const WordLists& words, const GameScript&
   return Game(caller, words, script).ToFirstPuzzle();
 }
 
+bool PastTheOpeningScreens(Caller& caller) {
+  for (int screen = 0; screen < 2; ++screen) {
+    if (!caller.WaitFor("to Continue")) return false;
+    caller.Send("\r");
+  }
+  return true;
+}
+
 }  // namespace tangloom::e2e

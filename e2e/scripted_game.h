@@ -54,6 +54,8 @@ GameOutcome PlayWholeGame(Caller& caller, const WordLists& words, const GameScri
 /// Plays from the title screen until the first puzzle waits for its answer;
 /// false (with a test failure) when a step did not come.
 bool PlayToFirstPuzzle(Caller& caller, const WordLists& words, const GameScript& script);
+/// Past the title and the announcements: ENTER at each "to Continue".
+bool PastTheOpeningScreens(Caller& caller);
 
 /// The number as the game shows it: a blank before a number not negative.
 std::string NumberText(int value);
